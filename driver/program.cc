@@ -1,0 +1,38 @@
+#include "driver/program.h"
+
+#include "driver/command_line.h"
+#include "driver/console_writer.h"
+#include "driver/failure_report.h"
+#include "driver/rewrite_pass.h"
+#include "driver/usage_screen.h"
+
+namespace quillmar {
+
+namespace {
+
+int end_program(ConsoleWriter& console, int status) {
+  console.finish();
+  return status;
+}
+
+}  // namespace
+
+int run_program(std::string_view tail, FileSystem& fs, Display& display, ErrorOutput& plain) {
+  ConsoleWriter console(display, plain);
+  OpenFileTable files(fs, console);
+  std::string argument = command_argument(tail);
+  try {
+    if (argument.empty()) {
+      show_usage_screen(console);
+    } else {
+      run_rewrite_pass(files, fs, argument);
+    }
+  } catch (const Stop& stop) {
+    show_failure_report(console, stop);
+    files.close_all_files();
+    return end_program(console, stop.error);
+  }
+  return end_program(console, 0);
+}
+
+}  // namespace quillmar

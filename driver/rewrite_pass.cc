@@ -1,0 +1,128 @@
+#include "driver/rewrite_pass.h"
+
+#include "driver/stop.h"
+#include "driver/temporary_name.h"
+#include "received/handle_log_line.h"
+
+namespace quillmar {
+
+namespace {
+
+constexpr std::string_view kJournalName = "quillmar.log";
+constexpr int kAccessDenied = 75;
+constexpr int kOtherDrive = 74;
+constexpr int kNoSuchFile = 53;
+constexpr int kHeldByAnotherProgram = 51;
+
+Step open_step(const TemporaryName& temporary) {
+  return temporary.dotted ? Step::open_temporary_log_dotted : Step::open_temporary_log_plain;
+}
+
+Step rename_step(const TemporaryName& temporary) {
+  return temporary.dotted ? Step::rename_dotted : Step::rename_plain;
+}
+
+void check(Outcome outcome, Step step) {
+  if (!outcome.ok()) stop_with_error(outcome, step);
+}
+
+template <typename T>
+T checked(Result<T> result, Step step) {
+  check(result.outcome, step);
+  return result.value;
+}
+
+bool names_nothing(Outcome outcome) {
+  return outcome == refused(Refusal::file_not_found) || outcome == refused(Refusal::path_not_found);
+}
+
+// Emptying a temporary log that is the log itself would lose the log.
+void refuse_log_as_temporary_log(OpenFileTable& files, FileSystem& fs,
+                                 const TemporaryName& temporary) {
+  std::optional<Handle> log = files.disk_handle(kLogFile);
+  if (!log) return;
+  Result<FileId> existing = fs.identity(temporary.path);
+  if (names_nothing(existing.outcome)) return;
+  check(existing.outcome, open_step(temporary));
+  if (existing.value == checked(fs.identity(*log), open_step(temporary)))
+    stop_with_error(kAccessDenied, open_step(temporary));
+}
+
+// The log is replaced by a rename, which cannot cross file systems; finding
+// out now keeps the pass from re-dating files for a log it cannot replace.
+void refuse_other_file_system(OpenFileTable& files, FileSystem& fs) {
+  std::optional<Handle> log = files.disk_handle(kLogFile);
+  std::optional<Handle> temporary = files.disk_handle(kTemporaryLog);
+  if (!log || !temporary) return;
+  FileId log_id = checked(fs.identity(*log), Step::check_same_file_system);
+  FileId temporary_id = checked(fs.identity(*temporary), Step::check_same_file_system);
+  if (log_id.device != temporary_id.device)
+    stop_with_error(kOtherDrive, Step::check_same_file_system);
+}
+
+void copy_log(OpenFileTable& files) {
+  while (!files.at_end_of_file(kLogFile, Step::test_log_end)) {
+    LogLine line = files.read_line(kLogFile, Step::read_log_line);
+    // A line that an end-of-file mark cuts short, with bytes after the mark,
+    // is not a whole line: it goes through as it stands, like those bytes.
+    if (line.end == LineEnd::cut_by_mark) {
+      files.write_unchanged(kTemporaryLog, line.bytes, Step::write_cut_line);
+    } else {
+      handle_log_line(files, line);
+    }
+  }
+  files.copy_after_mark(kLogFile, kTemporaryLog, Step::read_after_mark, Step::write_after_mark);
+}
+
+// A mailer that wrote to the log during the pass, or holds it open, would
+// lose those lines to the rename.
+void refuse_changed_log(OpenFileTable& files, FileSystem& fs, std::string_view argument,
+                        Handle log) {
+  Result<FileId> named = fs.identity(argument);
+  if (names_nothing(named.outcome))
+    stop_with_error(kHeldByAnotherProgram, Step::check_log_unchanged);
+  check(named.outcome, Step::check_log_unchanged);
+  FileId read = checked(fs.identity(log), Step::check_log_unchanged);
+  std::uint64_t length = checked(fs.length(log), Step::check_log_unchanged);
+  bool held = checked(fs.held_elsewhere(log), Step::check_log_unchanged);
+  if (named.value != read || length != files.bytes_read(kLogFile) || held)
+    stop_with_error(kHeldByAnotherProgram, Step::check_log_unchanged);
+}
+
+// Everything is made durable before the rename, so that a crash leaves either
+// the old log or the complete new one, and never a marked line whose file
+// lost its new date.
+void replace_log(OpenFileTable& files, FileSystem& fs, std::string_view argument,
+                 const TemporaryName& temporary) {
+  files.hand_over(kTemporaryLog, Step::hand_over_temporary_log);
+  std::optional<Handle> log = files.disk_handle(kLogFile);
+  std::optional<Handle> temporary_log = files.disk_handle(kTemporaryLog);
+  std::optional<Handle> journal = files.disk_handle(kJournalFile);
+  if (log && temporary_log)
+    check(fs.copy_attributes(*log, *temporary_log), Step::copy_log_attributes);
+  if (temporary_log) check(fs.flush(*temporary_log), Step::flush_temporary_log);
+  if (journal) check(fs.flush(*journal), Step::flush_journal);
+  check(fs.flush_written_files(), Step::flush_received_files);
+  if (!log) stop_with_error(kNoSuchFile, Step::delete_log);  // a device is no file to replace
+  check(fs.check_removable(argument), Step::delete_log);
+  refuse_changed_log(files, fs, argument, *log);
+  files.close_all_files();
+  check(fs.replace(argument, temporary.path), rename_step(temporary));
+  check(fs.flush_directory_of(argument), Step::flush_directories);
+  check(fs.flush_directory_of(temporary.path), Step::flush_directories);
+}
+
+}  // namespace
+
+void run_rewrite_pass(OpenFileTable& files, FileSystem& fs, std::string_view argument) {
+  files.open_text_file(argument, Mode::read, kLogFile, Step::open_log);
+  TemporaryName temporary = temporary_name(argument);
+  refuse_log_as_temporary_log(files, fs, temporary);
+  files.open_text_file(kJournalName, Mode::append, kJournalFile, Step::open_journal);
+  files.open_text_file(temporary.path, Mode::write, kTemporaryLog, open_step(temporary));
+  refuse_other_file_system(files, fs);
+  copy_log(files);
+  replace_log(files, fs, argument, temporary);
+}
+
+}  // namespace quillmar

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/outcome.h"
+
+namespace quillmar {
+
+using Handle = int;
+
+// Which file a name or a handle reaches: the same device and node are the same file.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t node = 0;
+
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+enum class Access { read, write, append, read_write };
+
+// What an open does with the file that the path names, or with its absence.
+enum class Opening {
+  existing,         // the file must exist
+  existing_or_new,  // a missing file is created empty
+  emptied_or_new,   // an existing file is emptied, a missing one created; a link there is refused
+};
+
+enum class Device { keyboard, screen, null, printer1, printer2, printer3, serial1, serial2 };
+
+// The file system the program was made for: names are matched without regard
+// to letter case, only ordinary files are opened, a read-only file can only be
+// read, and a file written through a handle takes the current date.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual Result<Handle> open(std::string_view path, Access access, Opening opening) = 0;
+  // The keyboard, the printer ports and the serial ports. The screen and the
+  // null device need no handle.
+  virtual Result<Handle> open_device(Device device, Access access) = 0;
+  // Gives the number of bytes read: fewer than asked at the physical end.
+  virtual Result<std::size_t> read(Handle handle, char* into, std::size_t count) = 0;
+  // Gives the number of bytes written: fewer than asked when the medium is full.
+  virtual Result<std::size_t> write(Handle handle, std::string_view bytes) = 0;
+  virtual Outcome set_position(Handle handle, std::uint64_t offset) = 0;
+  virtual Outcome close(Handle handle) = 0;
+
+  // What was written through the handle is on stable storage.
+  virtual Outcome flush(Handle handle) = 0;
+  // The dates of every file written through a read-write handle are on stable storage.
+  virtual Outcome flush_written_files() = 0;
+  // The entry that names path in its directory is on stable storage.
+  virtual Outcome flush_directory_of(std::string_view path) = 0;
+
+  virtual Result<FileId> identity(Handle handle) = 0;
+  // The file that path names, following symbolic links.
+  virtual Result<FileId> identity(std::string_view path) = 0;
+  virtual Result<std::uint64_t> length(Handle handle) = 0;
+  // True when another program holds the file open; false where that cannot be told.
+  virtual Result<bool> held_elsewhere(Handle handle) = 0;
+
+  // Gives `to` the permission bits of `from`, and its owner and group where the
+  // process may change them.
+  virtual Outcome copy_attributes(Handle from, Handle to) = 0;
+  // What deleting the ordinary file at path would refuse, without deleting it.
+  virtual Outcome check_removable(std::string_view path) = 0;
+  // Puts the file at `from` in the place of the file that `to` names, in one
+  // step. A symbolic link at `to` stays a link; the file it points to is replaced.
+  virtual Outcome replace(std::string_view to, std::string_view from) = 0;
+};
+
+}  // namespace quillmar

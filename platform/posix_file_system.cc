@@ -1,0 +1,309 @@
+#include "platform/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/posix_errors.h"
+#include "platform/posix_path.h"
+
+namespace quillmar {
+
+namespace {
+
+int access_flags(Access access) {
+  switch (access) {
+    case Access::read:
+      return O_RDONLY;
+    case Access::write:
+      return O_WRONLY;
+    case Access::append:
+      return O_WRONLY | O_APPEND;
+    case Access::read_write:
+      return O_RDWR;
+  }
+  return O_RDONLY;
+}
+
+bool writes(Access access) {
+  return access != Access::read;
+}
+
+Outcome last_error(Request request) {
+  return outcome_of_errno(errno, request);
+}
+
+// The path on disk for a name: as written when it exists, else in another
+// letter case.
+struct Located {
+  std::string path;
+  bool exists = false;
+  Outcome outcome;
+};
+
+Located locate(std::string_view name) {
+  DiskPath disk = disk_path(name);
+  if (!disk.outcome.ok()) return {"", false, disk.outcome};
+  struct stat status;
+  if (lstat(disk.path.c_str(), &status) == 0) return {disk.path, true, {}};
+  if (errno != ENOENT && errno != ENOTDIR) return {"", false, last_error(Request::open)};
+  MatchedPath match = match_letter_case(disk.path);
+  return {match.path, match.exists, match.outcome};
+}
+
+const char* device_node(Device device) {
+  switch (device) {
+    case Device::keyboard:
+      return "/dev/tty";
+    case Device::printer1:
+      return "/dev/lp0";
+    case Device::printer2:
+      return "/dev/lp1";
+    case Device::printer3:
+      return "/dev/lp2";
+    case Device::serial1:
+      return "/dev/ttyS0";
+    case Device::serial2:
+      return "/dev/ttyS1";
+    case Device::screen:
+    case Device::null:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+PosixFileSystem::~PosixFileSystem() {
+  for (const auto& [handle, file] : open_files_) ::close(handle);
+}
+
+Result<Handle> PosixFileSystem::open(std::string_view name, Access access, Opening opening) {
+  DiskPath disk = disk_path(name);
+  if (!disk.outcome.ok()) return {-1, disk.outcome};
+  // The name as written is tried first; only when it does not exist is the
+  // directory searched for it in another letter case.
+  Result<Handle> opened = open_on_disk(disk.path, access, opening, false);
+  if (opened.outcome != refused(Refusal::file_not_found) &&
+      opened.outcome != refused(Refusal::path_not_found))
+    return opened;
+  MatchedPath match = match_letter_case(disk.path);
+  if (!match.outcome.ok()) return {-1, match.outcome};
+  if (match.exists) return open_on_disk(match.path, access, opening, false);
+  if (opening == Opening::existing) return {-1, refused(Refusal::file_not_found)};
+  return open_on_disk(match.path, access, opening, true);
+}
+
+Result<Handle> PosixFileSystem::open_on_disk(const std::string& path, Access access,
+                                             Opening opening, bool create) {
+  // O_NONBLOCK keeps a FIFO or a serial line from holding the open; a regular
+  // file ignores it.
+  int flags = access_flags(access) | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  if (create) flags |= O_CREAT | O_EXCL;
+  if (opening == Opening::emptied_or_new) flags |= O_NOFOLLOW;
+  Handle handle = ::open(path.c_str(), flags, 0666);
+  if (handle < 0) {
+    int error = errno;
+    struct stat status;
+    if (error == ELOOP && opening == Opening::emptied_or_new)
+      return {-1, refused(Refusal::access_denied)};
+    if (error == ENXIO && stat(path.c_str(), &status) == 0 && !S_ISCHR(status.st_mode) &&
+        !S_ISBLK(status.st_mode))
+      return {-1, refused(Refusal::access_denied)};  // a FIFO without a reader, or a socket
+    if (error == ENOENT && !create) return {-1, refused(Refusal::file_not_found)};
+    return {-1, outcome_of_errno(error, create ? Request::create : Request::open)};
+  }
+  struct stat status;
+  Outcome checked;
+  if (fstat(handle, &status) != 0) {
+    checked = last_error(Request::other);
+  } else if (!S_ISREG(status.st_mode)) {
+    checked = refused(Refusal::access_denied);
+  } else if (writes(access) && !(status.st_mode & S_IWUSR)) {
+    checked = refused(Refusal::access_denied);  // the read-only attribute holds for root too
+  } else if (opening == Opening::emptied_or_new && status.st_size != 0 &&
+             ftruncate(handle, 0) != 0) {
+    checked = last_error(Request::other);
+  }
+  if (!checked.ok()) {
+    ::close(handle);
+    return {-1, checked};
+  }
+  open_files_[handle] = OpenFile{path, static_cast<std::uint64_t>(status.st_dev), access, false};
+  return {handle, {}};
+}
+
+Result<Handle> PosixFileSystem::open_device(Device device, Access access) {
+  const char* node = device_node(device);
+  if (!node) return {-1, refused(Refusal::invalid_function)};
+  Handle handle = ::open(node, access_flags(access) | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (handle < 0) {
+    if (errno == ENOENT) return {-1, failed(MediumFailure::unit_not_recognised)};
+    return {-1, last_error(Request::open)};
+  }
+  int flags = fcntl(handle, F_GETFL);
+  if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    Outcome outcome = last_error(Request::other);
+    ::close(handle);
+    return {-1, outcome};
+  }
+  open_files_[handle] = OpenFile{node, 0, access, device == Device::keyboard};
+  return {handle, {}};
+}
+
+Result<std::size_t> PosixFileSystem::read(Handle handle, char* into, std::size_t count) {
+  ssize_t n;
+  do {
+    n = ::read(handle, into, count);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return {0, last_error(Request::read)};
+  auto file = open_files_.find(handle);
+  if (file != open_files_.end() && file->second.keyboard) {
+    // The terminal ends a typed line with a line feed; the keyboard the log
+    // reader expects ends it with a carriage return.
+    for (ssize_t i = 0; i < n; ++i)
+      if (into[i] == '\n') into[i] = '\r';
+  }
+  return {static_cast<std::size_t>(n), {}};
+}
+
+Result<std::size_t> PosixFileSystem::write(Handle handle, std::string_view bytes) {
+  ssize_t n;
+  do {
+    n = ::write(handle, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return {0, {}};  // a full medium
+    return {0, last_error(Request::write)};
+  }
+  auto file = open_files_.find(handle);
+  if (file != open_files_.end() && file->second.access == Access::read_write)
+    written_file_systems_.try_emplace(file->second.device, file->second.path);
+  return {static_cast<std::size_t>(n), {}};
+}
+
+Outcome PosixFileSystem::set_position(Handle handle, std::uint64_t offset) {
+  if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return last_error(Request::other);
+  return {};
+}
+
+Outcome PosixFileSystem::close(Handle handle) {
+  open_files_.erase(handle);
+  if (::close(handle) != 0 && errno != EINTR) return last_error(Request::write);
+  return {};
+}
+
+Outcome PosixFileSystem::flush(Handle handle) {
+  if (fsync(handle) != 0) return last_error(Request::write);
+  return {};
+}
+
+Outcome PosixFileSystem::flush_written_files() {
+  for (const auto& [device, path] : written_file_systems_) {
+    Handle handle = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (handle < 0) {
+      sync();  // the file went away since; flushing everything covers its file system too
+      continue;
+    }
+    int flushed = syncfs(handle);
+    int error = errno;
+    ::close(handle);
+    if (flushed != 0) return outcome_of_errno(error, Request::write);
+  }
+  written_file_systems_.clear();
+  return {};
+}
+
+Outcome PosixFileSystem::flush_directory_of(std::string_view name) {
+  Located located = locate(name);
+  if (!located.outcome.ok()) return located.outcome;
+  std::string path = located.path;
+  char target[PATH_MAX];
+  if (located.exists && realpath(path.c_str(), target)) path = target;
+  Handle directory =
+      ::open(parent_directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (directory < 0) return last_error(Request::open);
+  int flushed = fsync(directory);
+  int error = errno;
+  ::close(directory);
+  // Some file systems cannot flush a directory at all.
+  if (flushed != 0 && error != EINVAL) return outcome_of_errno(error, Request::write);
+  return {};
+}
+
+Result<FileId> PosixFileSystem::identity(Handle handle) {
+  struct stat status;
+  if (fstat(handle, &status) != 0) return {{}, last_error(Request::other)};
+  return {FileId{static_cast<std::uint64_t>(status.st_dev), status.st_ino}, {}};
+}
+
+Result<FileId> PosixFileSystem::identity(std::string_view name) {
+  Located located = locate(name);
+  if (!located.outcome.ok()) return {{}, located.outcome};
+  if (!located.exists) return {{}, refused(Refusal::file_not_found)};
+  struct stat status;
+  if (stat(located.path.c_str(), &status) != 0) return {{}, last_error(Request::other)};
+  return {FileId{static_cast<std::uint64_t>(status.st_dev), status.st_ino}, {}};
+}
+
+Result<std::uint64_t> PosixFileSystem::length(Handle handle) {
+  struct stat status;
+  if (fstat(handle, &status) != 0) return {0, last_error(Request::other)};
+  return {static_cast<std::uint64_t>(status.st_size), {}};
+}
+
+Result<bool> PosixFileSystem::held_elsewhere(Handle handle) {
+  // A write lease is granted only while no other open file description
+  // refers to the file.
+  if (fcntl(handle, F_SETLEASE, F_WRLCK) == 0) {
+    fcntl(handle, F_SETLEASE, F_UNLCK);
+    return {false, {}};
+  }
+  if (errno == EAGAIN || errno == EBUSY) return {true, {}};
+  return {false, {}};  // no lease for this process or on this file system: it cannot be told
+}
+
+Outcome PosixFileSystem::copy_attributes(Handle from, Handle to) {
+  struct stat source;
+  struct stat target;
+  if (fstat(from, &source) != 0 || fstat(to, &target) != 0) return last_error(Request::other);
+  // The owner first: changing it may clear the set-user-ID bit. Only a
+  // privileged process may change it, and a refusal is no failure.
+  if (source.st_uid != target.st_uid || source.st_gid != target.st_gid)
+    (void)fchown(to, source.st_uid, source.st_gid);
+  if (fchmod(to, source.st_mode & 07777) != 0) return last_error(Request::other);
+  return {};
+}
+
+Outcome PosixFileSystem::check_removable(std::string_view name) {
+  Located located = locate(name);
+  if (!located.outcome.ok()) return located.outcome;
+  if (!located.exists) return refused(Refusal::file_not_found);
+  struct stat status;
+  if (stat(located.path.c_str(), &status) != 0) return last_error(Request::open);
+  if (!S_ISREG(status.st_mode)) return refused(Refusal::file_not_found);
+  if (!(status.st_mode & S_IWUSR)) return refused(Refusal::access_denied);
+  return {};
+}
+
+Outcome PosixFileSystem::replace(std::string_view to, std::string_view from) {
+  Located source = locate(from);
+  if (!source.outcome.ok()) return source.outcome;
+  if (!source.exists) return refused(Refusal::file_not_found);
+  Located target = locate(to);
+  if (!target.outcome.ok()) return target.outcome;
+  std::string path = target.path;
+  char resolved[PATH_MAX];
+  if (target.exists) {
+    if (!realpath(path.c_str(), resolved)) return last_error(Request::open);
+    path = resolved;
+  }
+  if (rename(source.path.c_str(), path.c_str()) != 0) return last_error(Request::create);
+  return {};
+}
+
+}  // namespace quillmar

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace quillmar {
+
+// The real file system, made to behave as the one the program was written
+// for: "/" and "\" separate directories, names are matched without regard to
+// letter case, blanks at the end of a name are ignored, only regular files are
+// opened, and a file without its owner-write bit is read-only for every user.
+class PosixFileSystem : public FileSystem {
+ public:
+  ~PosixFileSystem() override;
+
+  Result<Handle> open(std::string_view path, Access access, Opening opening) override;
+  Result<Handle> open_device(Device device, Access access) override;
+  Result<std::size_t> read(Handle handle, char* into, std::size_t count) override;
+  Result<std::size_t> write(Handle handle, std::string_view bytes) override;
+  Outcome set_position(Handle handle, std::uint64_t offset) override;
+  Outcome close(Handle handle) override;
+  Outcome flush(Handle handle) override;
+  Outcome flush_written_files() override;
+  Outcome flush_directory_of(std::string_view path) override;
+  Result<FileId> identity(Handle handle) override;
+  Result<FileId> identity(std::string_view path) override;
+  Result<std::uint64_t> length(Handle handle) override;
+  Result<bool> held_elsewhere(Handle handle) override;
+  Outcome copy_attributes(Handle from, Handle to) override;
+  Outcome check_removable(std::string_view path) override;
+  Outcome replace(std::string_view to, std::string_view from) override;
+
+ private:
+  struct OpenFile {
+    std::string path;
+    std::uint64_t device = 0;
+    Access access = Access::read;
+    bool keyboard = false;
+  };
+
+  Result<Handle> open_on_disk(const std::string& path, Access access, Opening opening, bool create);
+
+  std::map<Handle, OpenFile> open_files_;
+  // One written file for each file system that holds files written through a
+  // read-write handle: its file system is flushed through it.
+  std::map<std::uint64_t, std::string> written_file_systems_;
+};
+
+}  // namespace quillmar

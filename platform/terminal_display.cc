@@ -1,0 +1,173 @@
+#include "platform/terminal_display.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace quillmar {
+
+namespace {
+
+constexpr int kReplyMilliseconds = 200;
+
+// The text display numbers its colours blue, green, red; ECMA-48 red, green, blue.
+constexpr int kEcmaColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+long milliseconds_now() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+void write_all(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Reads a cursor position report, ESC [ line ; column R, from what the
+// terminal sent.
+bool parse_report(const std::string& reply, Position& at) {
+  auto start = reply.rfind("\x1b[");
+  if (start == std::string::npos) return false;
+  int line = 0;
+  int column = 0;
+  char end = 0;
+  if (std::sscanf(reply.c_str() + start, "\x1b[%d;%d%c", &line, &column, &end) != 3 || end != 'R')
+    return false;
+  at = Position{line, column};
+  return true;
+}
+
+}  // namespace
+
+TerminalDisplay::~TerminalDisplay() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TerminalDisplay::open() {
+  fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  winsize size{};
+  bool foreground = tcgetpgrp(fd_) == getpgrp();
+  if (foreground && ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    height_ = size.ws_row;
+    width_ = size.ws_col;
+  }
+  if (!foreground || height_ < 3) {
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  cursor_ = ask_cursor();
+  if (cursor_.line < 1 || cursor_.line > height_) cursor_.line = height_;
+  if (cursor_.column < 1 || cursor_.column > width_) cursor_.column = 1;
+  // Automatic wrap off while writing; the scrolling area leaves out the bottom line.
+  output_ += "\x1b[?7l\x1b[1;" + std::to_string(height_ - 1) + "r";
+  terminal_cursor_ = {0, 0};
+  return true;
+}
+
+Position TerminalDisplay::ask_cursor() {
+  Position fallback{height_, 1};
+  if (tcgetattr(fd_, &saved_) != 0) return fallback;
+  termios quiet = saved_;
+  quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  quiet.c_cc[VMIN] = 0;
+  quiet.c_cc[VTIME] = 0;
+  if (tcsetattr(fd_, TCSANOW, &quiet) != 0) return fallback;
+  write_all(fd_, "\x1b[6n");
+  std::string reply;
+  Position at;
+  long deadline = milliseconds_now() + kReplyMilliseconds;
+  for (long left = kReplyMilliseconds; left > 0; left = deadline - milliseconds_now()) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
+    char bytes[64];
+    ssize_t n = ::read(fd_, bytes, sizeof bytes);
+    if (n <= 0) continue;
+    reply.append(bytes, static_cast<std::size_t>(n));
+    if (parse_report(reply, at)) {
+      tcsetattr(fd_, TCSANOW, &saved_);
+      return at;
+    }
+  }
+  // Echo stays off until the end, so that a late reply is not shown; it is
+  // then thrown away instead of being left for the shell.
+  awaiting_reply_ = true;
+  return fallback;
+}
+
+void TerminalDisplay::move_to(Position at) {
+  if (at == terminal_cursor_) return;
+  output_ += "\x1b[" + std::to_string(at.line) + ";" + std::to_string(at.column) + "H";
+  terminal_cursor_ = at;
+}
+
+void TerminalDisplay::use_colours(Attribute colours) {
+  if (colours == colours_) return;
+  int foreground = kEcmaColour[colours & 7] + ((colours & 8) ? 90 : 30);
+  int background = kEcmaColour[(colours >> 4) & 7] + 40;
+  output_ += "\x1b[0;" + std::to_string(foreground) + ";" + std::to_string(background) + "m";
+  colours_ = colours;
+}
+
+void TerminalDisplay::put(Position at, char character, Attribute colours) {
+  move_to(at);
+  use_colours(colours);
+  bool printable = character >= 0x20 && character < 0x7f;
+  output_ += printable ? character : '?';
+  // With wrap off the cursor stays in the last column.
+  if (at.column < width_) terminal_cursor_.column = at.column + 1;
+  if (output_.size() > 65536) send();
+}
+
+void TerminalDisplay::clear(Attribute colours) {
+  for (int line = 1; line <= height_; ++line) {
+    move_to({line, 1});
+    use_colours(colours);
+    output_.append(static_cast<std::size_t>(width_), ' ');
+    terminal_cursor_ = {line, width_};
+  }
+}
+
+void TerminalDisplay::scroll(Attribute colours) {
+  // SU moves the lines of the scrolling area up; the new line is then
+  // painted explicitly, since the terminal may fill it with other colours.
+  output_ += "\x1b[S";
+  move_to({height_ - 1, 1});
+  use_colours(colours);
+  output_.append(static_cast<std::size_t>(width_), ' ');
+  terminal_cursor_ = {height_ - 1, width_};
+}
+
+void TerminalDisplay::close(Position cursor) {
+  if (fd_ < 0) return;
+  output_ += "\x1b[r\x1b[0m\x1b[?7h";
+  terminal_cursor_ = {0, 0};
+  move_to(cursor);
+  send();
+  if (awaiting_reply_) {
+    tcdrain(fd_);
+    tcflush(fd_, TCIFLUSH);
+    tcsetattr(fd_, TCSANOW, &saved_);
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+void TerminalDisplay::send() {
+  write_all(fd_, output_);
+  output_.clear();
+}
+
+}  // namespace quillmar

@@ -1,0 +1,49 @@
+#include "received/handle_log_line.h"
+
+#include "driver/stop.h"
+#include "received/received_line.h"
+#include "received/redate_received_file.h"
+
+namespace quillmar {
+
+namespace {
+
+constexpr int kNameTooLong = 64;
+
+// A line longer than the bytes examined goes through whole: the examined
+// bytes, the rest as read, and one line end.
+void copy_line(OpenFileTable& files, const LogLine& line, Step bytes_step, Step line_end_step) {
+  if (line.end == LineEnd::ended) {
+    files.write_line(kTemporaryLog, line.bytes, bytes_step, line_end_step);
+    return;
+  }
+  files.write_unchanged(kTemporaryLog, line.bytes, bytes_step);
+  LineEnd rest = files.copy_rest_of_line(kLogFile, kTemporaryLog, Step::read_rest_of_line,
+                                         Step::write_rest_of_line);
+  // A line that an end-of-file mark cuts, with bytes after the mark, gets no
+  // line end: those bytes follow it as they stand.
+  if (rest == LineEnd::ended) files.write_unchanged(kTemporaryLog, "\r\n", line_end_step);
+}
+
+}  // namespace
+
+void handle_log_line(OpenFileTable& files, const LogLine& line) {
+  if (!is_received_line(line.bytes)) {
+    copy_line(files, line, Step::write_line_bytes, Step::write_line_end);
+    return;
+  }
+  // The path of a line longer than the bytes examined is longer than any file
+  // system takes.
+  if (line.end == LineEnd::continues) stop_with_error(kNameTooLong, Step::open_received);
+  std::string_view path = received_path(line.bytes);
+  if (is_mail_bundle(path)) {
+    copy_line(files, line, Step::write_bundle_bytes, Step::write_bundle_line_end);
+    return;
+  }
+  redate_received_file(files, path);
+  std::string marked = mark_received_line(line.bytes);
+  files.write_line(kJournalFile, marked, Step::journal_marked_bytes, Step::journal_marked_line_end);
+  files.write_line(kTemporaryLog, marked, Step::write_marked_bytes, Step::write_marked_line_end);
+}
+
+}  // namespace quillmar

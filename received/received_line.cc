@@ -1,0 +1,48 @@
+#include "received/received_line.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quillmar {
+
+namespace {
+
+constexpr std::string_view kTag = "BINK Received-";
+constexpr std::size_t kTagColumn = 19;
+constexpr std::size_t kPathColumn = 38;
+constexpr std::size_t kMarkColumn = 22;
+
+// The day codes that begin a mail bundle's extension, then a mail packet's.
+constexpr std::array<std::string_view, 8> kMailBundleCodes = {"mo", "tu", "we", "th",
+                                                              "fr", "sa", "su", "pk"};
+
+// Bytes from a column counted from 1; fewer or none past the end.
+std::string_view columns(std::string_view line, std::size_t first, std::size_t count) {
+  if (line.size() < first) return {};
+  return line.substr(first - 1, count);
+}
+
+}  // namespace
+
+bool is_received_line(std::string_view line) {
+  return columns(line, kTagColumn, kTag.size()) == kTag;
+}
+
+std::string_view received_path(std::string_view line) {
+  return columns(line, kPathColumn, std::string_view::npos);
+}
+
+bool is_mail_bundle(std::string_view path) {
+  std::string_view last_three = path.substr(path.size() - std::min<std::size_t>(path.size(), 3));
+  std::string_view pair = last_three.substr(0, 2);
+  return std::find(kMailBundleCodes.begin(), kMailBundleCodes.end(), pair) !=
+         kMailBundleCodes.end();
+}
+
+std::string mark_received_line(std::string_view line) {
+  std::string marked(line);
+  marked[kMarkColumn - 1] = 'k';
+  return marked;
+}
+
+}  // namespace quillmar

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/step.h"
+
+namespace quillmar {
+
+// Where a reader's blocks come from.
+class BlockSource {
+ public:
+  struct Fetched {
+    std::size_t count = 0;
+    bool physical_end = false;  // nothing follows the bytes received
+  };
+
+  virtual ~BlockSource() = default;
+  // Fills `into` with up to `capacity` bytes; stops the program on a failure,
+  // at `step`.
+  virtual Fetched fetch(char* into, std::size_t capacity, Step step) = 0;
+};
+
+// Where copied bytes go.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void put(std::string_view bytes, Step step) = 0;
+};
+
+enum class LineEnd {
+  ended,        // by a carriage return or by the end of the data
+  continues,    // the line is longer than the bytes examined; the rest follows
+  cut_by_mark,  // an end-of-file mark cuts the line, and bytes follow the mark
+};
+
+struct LogLine {
+  std::string_view bytes;
+  LineEnd end = LineEnd::ended;
+};
+
+// Reads text lines. A line ends at a carriage return, unless the byte before
+// it is a line feed; the line feeds right after the carriage return belong to
+// the line end. The end-of-file mark 0x1A ends the data wherever it stands.
+// Of a longer line only the first 65,535 bytes are examined.
+class LineReader {
+ public:
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr std::size_t kExamined = 65535;
+
+  explicit LineReader(BlockSource& source, std::size_t block_size = kBlockSize);
+
+  // Fetches the first block.
+  void start(Step step);
+  // True when the next byte is the end of the data. Reads nothing new unless
+  // the block is used up.
+  bool at_end(Step step);
+  // The next line. Its bytes stay valid until the next call of this reader.
+  // At the end of the data: error 62.
+  LogLine read_line(Step step);
+  // After a line that continues: hands the rest of it to sink and takes its
+  // line end. Gives how the line ended: ended, or cut_by_mark.
+  LineEnd copy_rest_of_line(ByteSink& sink, Step read_step, Step write_step);
+  // Hands every byte after an end-of-file mark to sink, to the physical end.
+  // Without a mark it reads nothing.
+  void copy_after_mark(ByteSink& sink, Step read_step, Step write_step);
+  std::uint64_t bytes_fetched() const { return fetched_; }
+
+ private:
+  void fetch_block(Step step);
+  // Makes a data byte available at next_ when there is one; false at the end
+  // of the data. May replace the block.
+  bool next_data_byte(Step step);
+  bool bytes_follow_mark(Step step);
+  // Takes the line feeds that follow a carriage return that ended a line.
+  // Keeps `line` valid when the block is replaced.
+  void take_line_feeds(Step step, std::string_view& line);
+  std::size_t span_to_data_end() const { return data_end_ - next_; }
+
+  BlockSource& source_;
+  std::vector<char> block_;
+  std::size_t valid_ = 0;     // bytes in the block
+  std::size_t next_ = 0;      // the next unread byte
+  std::size_t data_end_ = 0;  // where the data ends in this block: a mark, or valid_
+  bool mark_ = false;         // data_end_ is an end-of-file mark
+  std::size_t after_mark_ = 0;
+  bool physical_end_ = false;
+  std::string line_;  // a line that does not lie within one block
+  std::uint64_t fetched_ = 0;
+};
+
+}  // namespace quillmar

@@ -1,0 +1,214 @@
+#include "textfile/open_file_table.h"
+
+#include <algorithm>
+
+#include "driver/stop.h"
+#include "textfile/device_name.h"
+#include "textfile/open_file_entry.h"
+
+namespace quillmar {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+Access access_for(Mode mode) {
+  switch (mode) {
+    case Mode::read:
+      return Access::read;
+    case Mode::write:
+      return Access::write;
+    case Mode::append:
+      return Access::append;
+    case Mode::bytes:
+      break;
+  }
+  return Access::read_write;
+}
+
+// Writing empties or creates; appending and byte mode create only what is missing.
+Opening opening_for(Mode mode) {
+  switch (mode) {
+    case Mode::read:
+      return Opening::existing;
+    case Mode::write:
+      return Opening::emptied_or_new;
+    case Mode::append:
+    case Mode::bytes:
+      break;
+  }
+  return Opening::existing_or_new;
+}
+
+}  // namespace
+
+// Copies bytes into another entry of the table.
+class OpenFileTable::EntrySink : public ByteSink {
+ public:
+  EntrySink(OpenFileTable& table, Entry& entry) : table_(table), entry_(entry) {}
+  void put(std::string_view bytes, Step step) override { table_.write(entry_, bytes, step); }
+
+ private:
+  OpenFileTable& table_;
+  Entry& entry_;
+};
+
+OpenFileTable::OpenFileTable(FileSystem& fs, ScreenDevice& screen) : fs_(fs), screen_(screen) {}
+
+OpenFileTable::~OpenFileTable() {
+  close_all_files();
+}
+
+OpenFileTable::Entry* OpenFileTable::find(int number) const {
+  for (const auto& entry : entries_)
+    if (entry->number == number) return entry.get();
+  return nullptr;
+}
+
+OpenFileTable::Entry& OpenFileTable::entry(int number, Step step) {
+  Entry* found = find(number);
+  if (!found) stop_with_error(54, step);
+  return *found;
+}
+
+std::unique_ptr<OpenFileTable::Entry> OpenFileTable::new_entry(std::string_view name, Mode mode,
+                                                               int number, Step step) {
+  if (name.empty()) stop_with_error(64, step);
+  if (find(number)) stop_with_error(55, step);
+  auto made = std::make_unique<Entry>();
+  made->number = number;
+  made->mode = mode;
+  made->device = device_named(name);
+  return made;
+}
+
+OpenFileTable::Entry& OpenFileTable::add(std::unique_ptr<Entry> made) {
+  entries_.push_back(std::move(made));
+  return *entries_.back();
+}
+
+void OpenFileTable::open_text_file(std::string_view name, Mode mode, int number, Step step) {
+  std::unique_ptr<Entry> made = new_entry(name, mode, number, step);
+  if (made->device) {
+    add(std::move(made));  // a device is taken up when first read or written
+    return;
+  }
+  Result<Handle> opened = fs_.open(name, access_for(mode), opening_for(mode));
+  if (!opened.ok()) stop_with_error(opened.outcome, step);
+  made->handle = opened.value;
+  Entry& entry = add(std::move(made));
+  if (mode == Mode::write) entry.buffer = std::make_unique<WriteBuffer>(fs_, opened.value);
+  if (mode == Mode::read) {
+    entry.source = std::make_unique<EntrySource>(fs_, opened.value, false);
+    entry.reader = std::make_unique<LineReader>(*entry.source);
+    entry.reader->start(step);
+  }
+}
+
+Handle OpenFileTable::device_handle(Entry& entry, Access access, Step step) {
+  if (!entry.handle) {
+    Result<Handle> opened = fs_.open_device(*entry.device, access);
+    if (!opened.ok()) stop_with_error(opened.outcome, step);
+    entry.handle = opened.value;
+  }
+  return *entry.handle;
+}
+
+LineReader& OpenFileTable::reader(int number, Step step) {
+  Entry& found = entry(number, step);
+  if (found.mode != Mode::read) stop_with_error(54, step);
+  if (!found.reader) {  // a device, read from when first asked
+    if (!can_read(*found.device)) stop_with_error(54, step);
+    Handle handle = device_handle(found, Access::read, step);
+    found.source = std::make_unique<EntrySource>(fs_, handle, true);
+    found.reader = std::make_unique<LineReader>(*found.source);
+    found.reader->start(step);
+  }
+  return *found.reader;
+}
+
+bool OpenFileTable::at_end_of_file(int number, Step step) {
+  return reader(number, step).at_end(step);
+}
+
+LogLine OpenFileTable::read_line(int number, Step step) {
+  return reader(number, step).read_line(step);
+}
+
+void OpenFileTable::write(Entry& entry, std::string_view bytes, Step step) {
+  if (entry.mode != Mode::write && entry.mode != Mode::append) stop_with_error(54, step);
+  if (entry.device) {
+    if (!can_write(*entry.device)) stop_with_error(54, step);
+    if (*entry.device == Device::null || bytes.empty()) return;
+    if (*entry.device == Device::screen) return screen_.show(bytes);
+    return write_or_stop(fs_, device_handle(entry, Access::write, step), bytes, step);
+  }
+  if (entry.buffer) return entry.buffer->put(bytes, step);
+  if (!bytes.empty()) write_or_stop(fs_, *entry.handle, bytes, step);
+}
+
+void OpenFileTable::write_line(int number, std::string_view line, Step bytes_step,
+                               Step line_end_step) {
+  Entry& found = entry(number, bytes_step);
+  write(found, line, bytes_step);
+  write(found, kLineEnd, line_end_step);
+}
+
+void OpenFileTable::write_unchanged(int number, std::string_view bytes, Step step) {
+  write(entry(number, step), bytes, step);
+}
+
+LineEnd OpenFileTable::copy_rest_of_line(int from, int to, Step read_step, Step write_step) {
+  EntrySink sink(*this, entry(to, write_step));
+  return reader(from, read_step).copy_rest_of_line(sink, read_step, write_step);
+}
+
+void OpenFileTable::copy_after_mark(int from, int to, Step read_step, Step write_step) {
+  EntrySink sink(*this, entry(to, write_step));
+  reader(from, read_step).copy_after_mark(sink, read_step, write_step);
+}
+
+void OpenFileTable::hand_over(int number, Step step) {
+  Entry& found = entry(number, step);
+  if (found.buffer) found.buffer->hand_over(step);
+}
+
+Outcome OpenFileTable::release(Entry& entry) {
+  if (entry.buffer) entry.buffer->hand_over_silently();
+  return entry.handle ? fs_.close(*entry.handle) : Outcome{};
+}
+
+void OpenFileTable::close_file(int number, Step step) {
+  Entry* found = find(number);
+  if (!found) return;
+  if (found->buffer) found->buffer->hand_over(step);
+  auto owned = std::find_if(entries_.begin(), entries_.end(),
+                            [&](const auto& entry) { return entry.get() == found; });
+  std::unique_ptr<Entry> closing = std::move(*owned);
+  entries_.erase(owned);
+  Outcome closed = release(*closing);
+  if (!closed.ok()) stop_with_error(closed, step);
+}
+
+void OpenFileTable::close_all_files() {
+  for (auto& entry : entries_) (void)release(*entry);
+  entries_.clear();
+}
+
+std::optional<Handle> OpenFileTable::disk_handle(int number) const {
+  Entry* found = find(number);
+  if (!found || found->device) return std::nullopt;
+  return found->handle;
+}
+
+bool OpenFileTable::names_device(int number) const {
+  Entry* found = find(number);
+  return found && found->device;
+}
+
+std::uint64_t OpenFileTable::bytes_read(int number) const {
+  Entry* found = find(number);
+  return found && found->reader ? found->reader->bytes_fetched() : 0;
+}
+
+}  // namespace quillmar
