@@ -1,0 +1,216 @@
+// The pass on the in-memory file system: what each file holds when a request
+// fails at each stage, and the checks that keep the log from being lost.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "driver/program.h"
+#include "platform/memory_display.h"
+#include "platform/memory_file_system.h"
+
+namespace quillmar {
+namespace {
+
+using Call = MemoryFileSystem::Call;
+
+const std::string kSession = "+ 22 Dec 13:00:00 BINK Session with 1:234/5\r\n";
+const std::string kReport = "+ 22 Dec 13:00:01 BINK Received-ZMod in/report.txt\r\n";
+const std::string kBundle = "+ 22 Dec 13:00:02 BINK Received-ZMod in/0a1b2c3d.we5\r\n";
+const std::string kNotes = "+ 22 Dec 13:00:03 BINK Received-ZMod in/notes.txt\r\n";
+const std::string kLog = kSession + kReport + kBundle + kNotes;
+
+std::string marked(std::string line) {
+  line[21] = 'k';
+  return line;
+}
+
+class RewritePassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs.add_directory("in");
+    fs.add_file("bink.log", kLog);
+    fs.add_file("in/report.txt", "report");
+    fs.add_file("in/0a1b2c3d.we5", "bundle");
+    fs.add_file("in/notes.txt", "notes");
+  }
+
+  int run(const std::string& tail = "bink.log") { return run_program(tail, fs, display, plain); }
+
+  std::string bytes(const std::string& path) { return fs.file(path).bytes; }
+
+  MemoryFileSystem fs;
+  MemoryDisplay display{80, 25, {25, 1}, false};
+  MemoryErrorOutput plain;
+};
+
+TEST_F(RewritePassTest, ReplacesTheLogWithTheMarkedCopy) {
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(plain.text(), "");
+  EXPECT_EQ(bytes("bink.log"), kSession + marked(kReport) + kBundle + marked(kNotes));
+  EXPECT_EQ(bytes("quillmar.log"), marked(kReport) + marked(kNotes));
+  EXPECT_FALSE(fs.exists("bink.$$$"));
+  EXPECT_EQ(fs.open_handles(), 0);
+  EXPECT_EQ(display.times_opened(), 0);  // a completed run never touches the display
+  EXPECT_EQ(fs.file("in/0a1b2c3d.we5").stamp, 0u);
+  EXPECT_NE(fs.file("in/report.txt").stamp, 0u);
+}
+
+TEST_F(RewritePassTest, ASecondRunChangesNothing) {
+  run();
+  std::string log = bytes("bink.log");
+  std::uint64_t report = fs.file("in/report.txt").stamp;
+  std::uint64_t notes = fs.file("in/notes.txt").stamp;
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(bytes("bink.log"), log);
+  EXPECT_EQ(bytes("quillmar.log"), marked(kReport) + marked(kNotes));
+  EXPECT_EQ(fs.file("in/report.txt").stamp, report);
+  EXPECT_EQ(fs.file("in/notes.txt").stamp, notes);
+}
+
+TEST_F(RewritePassTest, ReDatingMakesFiveRequestsOfThisFileSystem) {
+  fs.add_file("bink.log", kReport);
+  run();
+  // From the received file's open to its close: open, read, set the position
+  // back, write, close. Its position is asked of the table, not of the file system.
+  const auto& calls = fs.calls();
+  auto first = std::find(calls.begin(), calls.end(), Call::set_position);
+  ASSERT_NE(first, calls.end());
+  std::vector<Call> around(first - 2, first + 3);
+  EXPECT_EQ(around, (std::vector<Call>{Call::open, Call::read, Call::set_position, Call::write,
+                                       Call::close}));
+}
+
+// What is left on disk when a request fails at each stage of the run.
+TEST_F(RewritePassTest, LeavesTheFilesAsTheStageOfTheFailureSays) {
+  struct Case {
+    const char* stage;
+    Call call;
+    int occurrence;
+    Outcome outcome;
+    std::string report;
+    bool journal_exists;
+    std::string journal;
+    bool temporary_exists;
+    std::string temporary;
+    bool report_redated;
+  } cases[] = {
+      {"log open", Call::open, 1, refused(Refusal::file_not_found), "Error 53  at pgm-ctr: 1 \n",
+       false, "", false, "", false},
+      {"journal open", Call::open, 2, refused(Refusal::access_denied), "Error 75  at pgm-ctr: 2 \n",
+       false, "", false, "", false},
+      {"temporary log open", Call::open, 3, failed(MediumFailure::write_protected),
+       "Error 70  at pgm-ctr: 3 \n", true, "", false, "", false},
+      // the second received file's open: the first is re-dated and journaled
+      {"the pass", Call::open, 5, refused(Refusal::too_many_open_files),
+       "Error 67  at pgm-ctr: 12 \n", true, marked(kReport), true,
+       kSession + marked(kReport) + kBundle, true},
+      {"flushing the temporary log", Call::flush, 1, failed(MediumFailure::write_fault),
+       "Error 72  at pgm-ctr: 29 \n", true, marked(kReport) + marked(kNotes), true,
+       kSession + marked(kReport) + kBundle + marked(kNotes), true},
+      {"checking the delete", Call::check_removable, 1, refused(Refusal::access_denied),
+       "Error 75  at pgm-ctr: 32 \n", true, marked(kReport) + marked(kNotes), true,
+       kSession + marked(kReport) + kBundle + marked(kNotes), true},
+      {"renaming", Call::replace, 1, refused(Refusal::access_denied), "Error 75  at pgm-ctr: 34 \n",
+       true, marked(kReport) + marked(kNotes), true,
+       kSession + marked(kReport) + kBundle + marked(kNotes), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    TearDown();
+    fs = MemoryFileSystem();
+    plain = MemoryErrorOutput();
+    SetUp();
+    fs.fail(c.call, c.occurrence, c.outcome);
+    EXPECT_EQ(run(), std::stoi(c.report.substr(6)));
+    EXPECT_EQ(plain.text(), c.report);
+    EXPECT_EQ(bytes("bink.log"), kLog);  // the log is never lost
+    ASSERT_EQ(fs.exists("quillmar.log"), c.journal_exists);
+    if (c.journal_exists) {
+      EXPECT_EQ(bytes("quillmar.log"), c.journal);
+    }
+    ASSERT_EQ(fs.exists("bink.$$$"), c.temporary_exists);
+    if (c.temporary_exists) {
+      EXPECT_EQ(bytes("bink.$$$"), c.temporary);
+    }
+    EXPECT_EQ(fs.file("in/report.txt").stamp != 0, c.report_redated);
+    EXPECT_EQ(bytes("in/report.txt"), "report");
+    EXPECT_EQ(fs.open_handles(), 0);
+  }
+}
+
+TEST_F(RewritePassTest, WritesTheJournalBeforeTheTemporaryLog) {
+  // The journal's line end of the first marked line fails: the temporary
+  // log, written after the journal, never receives that line.
+  fs.fail(Call::write, 3, refused(Refusal::other));  // 1: the re-dating, 2: the journal's bytes
+  EXPECT_EQ(run(), 51);
+  EXPECT_EQ(plain.text(), "Error 51  at pgm-ctr: 19 \n");
+  EXPECT_EQ(bytes("quillmar.log"), marked(kReport).substr(0, kReport.size() - 2));
+  EXPECT_EQ(bytes("bink.$$$"), kSession);
+}
+
+TEST_F(RewritePassTest, RefusesATemporaryNameThatIsTheLogItself) {
+  fs.add_file("old.$$$", kLog);
+  EXPECT_EQ(run("old.$$$"), 75);
+  EXPECT_EQ(plain.text(), "Error 75  at pgm-ctr: 3 \n");
+  EXPECT_EQ(bytes("old.$$$"), kLog);
+  EXPECT_FALSE(fs.exists("quillmar.log"));  // nothing was created
+}
+
+TEST_F(RewritePassTest, RefusesToReplaceALogThatChangedDuringThePass) {
+  struct Case {
+    const char* change;
+    std::function<void(MemoryFileSystem&)> make;
+    std::string log;  // what the log holds afterwards: never the rewritten copy
+  } cases[] = {
+      {"a line appended while the log is read",
+       [](MemoryFileSystem& fs) {
+         fs.before(Call::read, 2, [&fs] { fs.file("bink.log").bytes += "appended\r\n"; });
+       },
+       kLog + "appended\r\n"},
+      {"a new log under the old name",
+       [](MemoryFileSystem& fs) {
+         fs.before(Call::check_removable, 1, [&fs] { fs.add_file("bink.log", "new log\r\n"); });
+       },
+       "new log\r\n"},
+      {"held open by another program",
+       [](MemoryFileSystem& fs) { fs.file("bink.log").held_elsewhere = true; }, kLog},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    fs = MemoryFileSystem();
+    plain = MemoryErrorOutput();
+    SetUp();
+    c.make(fs);
+    EXPECT_EQ(run(), 51);
+    EXPECT_EQ(plain.text(), "Error 51  at pgm-ctr: 33 \n");
+    EXPECT_EQ(bytes("bink.log"), c.log);
+    EXPECT_EQ(fs.count(Call::replace), 0);
+  }
+}
+
+TEST_F(RewritePassTest, AReceivedLineLongerThanTheBytesExaminedIsANameTooLong) {
+  std::string line = "+ 22 Dec 13:00:01 BINK Received-ZMod " + std::string(70000, 'p') + "\r\n";
+  fs.add_file("bink.log", kSession + line);
+  EXPECT_EQ(run(), 64);
+  EXPECT_EQ(plain.text(), "Error 64  at pgm-ctr: 12 \n");
+  EXPECT_EQ(bytes("bink.$$$"), kSession);  // nothing of that line was written
+}
+
+TEST_F(RewritePassTest, AnEmptyReceivedPathStopsWithTheEarlierLinesJournaled) {
+  fs.add_file("bink.log", kReport + "+ 22 Dec 13:00:01 BINK Received-ZMo\r\n" + kNotes);
+  EXPECT_EQ(run(), 64);
+  EXPECT_EQ(plain.text(), "Error 64  at pgm-ctr: 12 \n");
+  EXPECT_EQ(bytes("quillmar.log"), marked(kReport));
+}
+
+TEST_F(RewritePassTest, ALogThatNamesADeviceIsNeverReplaced) {
+  EXPECT_EQ(run("NULL:"), 54);
+  EXPECT_EQ(plain.text(), "Error 54  at pgm-ctr: 6 \n");
+  fs.set_keyboard_input(kReport);
+  EXPECT_EQ(run("KYBD:"), 54);  // the temporary log KYBD:.$$$ is the keyboard too
+}
+
+}  // namespace
+}  // namespace quillmar
