@@ -51,7 +51,9 @@ bool file_exists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
-void make_directory(const std::string& path) { std::filesystem::create_directories(path); }
+void make_directory(const std::string& path) {
+  std::filesystem::create_directories(path);
+}
 
 void set_old_date(const std::string& path) {
   timespec times[2] = {{978307200, 0}, {978307200, 0}};  // 2001-01-01

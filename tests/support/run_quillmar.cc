@@ -20,7 +20,7 @@ std::string read_all(int fd) {
 
 }  // namespace
 
-Run run_quillmar(const std::string& directory, const std::vector<std::string>& arguments) {
+ProgramRun run_quillmar(const std::string& directory, const std::vector<std::string>& arguments) {
   char output_name[] = "/tmp/quillmar-out-XXXXXX";
   char errors_name[] = "/tmp/quillmar-err-XXXXXX";
   int output = mkstemp(output_name);
@@ -48,7 +48,7 @@ Run run_quillmar(const std::string& directory, const std::vector<std::string>& a
   }
   int wait_status = 0;
   waitpid(child, &wait_status, 0);
-  Run run;
+  ProgramRun run;
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   lseek(output, 0, SEEK_SET);
   lseek(errors, 0, SEEK_SET);

@@ -1,0 +1,240 @@
+// The rewrite pass of the real binary on the real file system.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "tests/support/scratch_log.h"
+
+namespace quillmar::testing {
+namespace {
+
+const std::string kSession = "+ 22 Dec 13:00:00 BINK Session with 1:234/5\r\n";
+
+ino_t inode(const std::string& path) {
+  struct stat status;
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status.st_ino;
+}
+
+mode_t permissions(const std::string& path) {
+  struct stat status;
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+class PassOnDisk : public ScratchLogTest {};
+
+TEST_F(PassOnDisk, AnEmptyLogBecomesANewEmptyLogAndTheJournalIsCreated) {
+  put("bink.log", "");
+  ProgramRun result = run();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(get("bink.log"), "");
+  EXPECT_EQ(get("quillmar.log"), "");
+  EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"bink.log", "quillmar.log"}));
+}
+
+TEST_F(PassOnDisk, ALogWithoutReceivedLinesIsCopiedByteForByteIntoANewFile) {
+  std::string log = kSession + "+ 22 Dec 13:00:09 BINK End of session\r\n";
+  put("bink.log", log);
+  ino_t before = inode(at("bink.log"));
+  EXPECT_EQ(run().status, 0);
+  EXPECT_EQ(get("bink.log"), log);
+  EXPECT_NE(inode(at("bink.log")), before);
+}
+
+TEST_F(PassOnDisk, LineEndsBecomeCarriageReturnAndLineFeed) {
+  struct Case {
+    std::string log;
+    std::string rewritten;
+  } cases[] = {
+      {"a\rb", "a\r\nb\r\n"},
+      {"a\r\n\n\nb\r\n", "a\r\nb\r\n"},
+      {"a\nb\r\n", "a\nb\r\n"},
+      {"last line", "last line\r\n"},
+      {"a\r\n\x1a", "a\r\n"},
+      {"a\r\n\x1a"
+       "appended after a stray mark\r\n",
+       "a\r\nappended after a stray mark\r\n"},
+      {"cut\x1a"
+       "b",
+       "cutb"},
+  };
+  for (const Case& c : cases) {
+    put("bink.log", c.log);
+    EXPECT_EQ(run().status, 0);
+    EXPECT_EQ(get("bink.log"), c.rewritten) << ::testing::PrintToString(c.log);
+  }
+}
+
+TEST_F(PassOnDisk, ALineLongerThanTheBytesExaminedGoesThroughWhole) {
+  std::string line(300000, 'x');
+  put("bink.log", kSession + line + "\r\n" + kSession);
+  EXPECT_EQ(run().status, 0);
+  EXPECT_EQ(get("bink.log"), kSession + line + "\r\n" + kSession);
+}
+
+TEST_F(PassOnDisk, TheNewLogKeepsTheOldLogsPermissions) {
+  put("bink.log", kSession);
+  chmod(at("bink.log").c_str(), 0640);
+  EXPECT_EQ(run().status, 0);
+  EXPECT_EQ(permissions(at("bink.log")), 0640u);
+}
+
+TEST_F(PassOnDisk, ALogNamedInAnotherCaseKeepsItsNameOnDisk) {
+  put("Logs/Binkley.Log", received_line("in/report.txt") + "\r\n");
+  put("in/report.txt", "r");
+  ProgramRun result = run({"LOGS\\BINKLEY.LOG"});
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(directory_entries(at("Logs")), (std::vector<std::string>{"Binkley.Log"}));
+  EXPECT_EQ(get("Logs/Binkley.Log"), marked_line(received_line("in/report.txt")) + "\r\n");
+  EXPECT_TRUE(redated("in/report.txt"));
+}
+
+TEST_F(PassOnDisk, ASymbolicLinkToTheLogStaysALink) {
+  put("real/bink.log", kSession + received_line("in/a.txt") + "\r\n");
+  put("in/a.txt", "a");
+  ASSERT_EQ(symlink("real/bink.log", at("bink.log").c_str()), 0);
+  EXPECT_EQ(run().status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(at("bink.log")));
+  EXPECT_EQ(get("real/bink.log"), kSession + marked_line(received_line("in/a.txt")) + "\r\n");
+  EXPECT_FALSE(exists("bink.$$$"));
+}
+
+TEST_F(PassOnDisk, AReadOnlyLogIsLeftAsItWasAfterTheWholePass) {
+  std::string log = received_line("in/a.txt") + "\r\n";
+  put("bink.log", log);
+  put("in/a.txt", "a");
+  chmod(at("bink.log").c_str(), 0444);
+  ProgramRun result = run();
+  EXPECT_EQ(result.status, 75);
+  EXPECT_EQ(result.errors, report(75, 32));
+  EXPECT_EQ(get("bink.log"), log);
+  EXPECT_EQ(get("bink.$$$"), marked_line(log.substr(0, log.size() - 2)) + "\r\n");
+  EXPECT_EQ(get("quillmar.log"), get("bink.$$$"));
+  EXPECT_TRUE(redated("in/a.txt"));
+}
+
+TEST_F(PassOnDisk, AMissingLogCreatesNothing) {
+  ProgramRun result = run({"missing.log"});
+  EXPECT_EQ(result.status, 53);
+  EXPECT_EQ(result.errors, report(53, 1));
+  EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{});
+  EXPECT_EQ(run({"gone/missing.log"}).errors, report(76, 1));
+}
+
+TEST_F(PassOnDisk, RefusesWhatMustNotBeUsedAsTheTemporaryLog) {
+  struct Case {
+    const char* what;
+    std::function<void(PassOnDisk&)> make;
+    std::string argument;
+    std::string report;
+    bool journal_created;
+  } cases[] = {
+      {"a read-only file",
+       [](PassOnDisk& t) {
+         t.put("bink.$$$", "keep");
+         chmod(t.at("bink.$$$").c_str(), 0444);
+       },
+       "bink.log", report(75, 3), true},
+      {"a symbolic link elsewhere",
+       [](PassOnDisk& t) {
+         t.put("other", "keep");
+         ASSERT_EQ(symlink("other", t.at("bink.$$$").c_str()), 0);
+       },
+       "bink.log", report(75, 3), true},
+      {"a directory", [](PassOnDisk& t) { make_directory(t.at("bink.$$$")); }, "bink.log",
+       report(75, 3), true},
+      {"the log itself", [](PassOnDisk& t) { t.put("bink.$$$", kSession); }, "bink.$$$",
+       report(75, 3), false},
+      {"the log itself, named in another case", [](PassOnDisk& t) { t.put("bink.$$$", kSession); },
+       "BINK.$$$", report(75, 3), false},
+      {"a hard link to the log",
+       [](PassOnDisk& t) {
+         ASSERT_EQ(link(t.at("bink.log").c_str(), t.at("bink.$$$").c_str()), 0);
+       },
+       "bink.log", report(75, 3), false},
+      {"a symbolic link to the log",
+       [](PassOnDisk& t) { ASSERT_EQ(symlink("bink.log", t.at("bink.$$$").c_str()), 0); },
+       "bink.log", report(75, 3), false},
+      {"a plain name whose temporary name is the log",
+       [](PassOnDisk& t) {
+         t.put("BINK.$$$", kSession);
+         ASSERT_EQ(symlink("BINK.$$$", t.at("BINK").c_str()), 0);
+       },
+       "BINK", report(75, 4), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir.path());
+    make_directory(dir.path());
+    put("bink.log", kSession);
+    c.make(*this);
+    std::string on_disk = c.argument == "BINK.$$$" ? "bink.$$$" : c.argument;
+    std::string log = get(on_disk);
+    ProgramRun result = run({c.argument});
+    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(get(on_disk), log);
+    EXPECT_EQ(exists("quillmar.log"), c.journal_created);
+    // What lay under the temporary name is untouched.
+    for (const char* kept : {"other", "bink.$$$"}) {
+      if (std::filesystem::is_regular_file(at(kept)) && c.journal_created) {
+        EXPECT_EQ(get(kept), "keep") << kept;
+      }
+    }
+  }
+}
+
+TEST_F(PassOnDisk, RefusesATemporaryLogOnAnotherFileSystemBeforeReDatingAnything) {
+  struct statfs here;
+  struct statfs shm;
+  ASSERT_EQ(statfs(dir.path().c_str(), &here), 0);
+  if (statfs("/dev/shm", &shm) != 0 ||
+      std::memcmp(&here.f_fsid, &shm.f_fsid, sizeof here.f_fsid) == 0)
+    GTEST_SKIP() << "needs /dev/shm on a file system of its own";
+  ScratchDirectory elsewhere;
+  std::string shm_dir = "/dev/shm/" + std::filesystem::path(elsewhere.path()).filename().string();
+  make_directory(shm_dir);
+  write_file(shm_dir + "/bink.log", received_line("in/a.txt") + "\r\n");
+  put("in/a.txt", "a");
+  // The log lies behind a directory link whose name holds the first dot, so
+  // the temporary log would lie here, on this file system.
+  ASSERT_EQ(symlink(shm_dir.c_str(), at("logs.d").c_str()), 0);
+  ProgramRun result = run({"logs.d/bink.log"});
+  EXPECT_EQ(result.errors, report(74, 5));
+  EXPECT_FALSE(redated("in/a.txt"));
+  EXPECT_EQ(read_file(shm_dir + "/bink.log"), received_line("in/a.txt") + "\r\n");
+  std::filesystem::remove_all(shm_dir);
+}
+
+TEST_F(PassOnDisk, RefusesToReplaceALogThatAnotherProgramHoldsOpen) {
+  put("bink.log", kSession);
+  pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    execl("/bin/sh", "sh", "-c", ("exec 3>>'" + at("bink.log") + "'; exec sleep 30").c_str(),
+          nullptr);
+    _exit(127);
+  }
+  // Wait until the shell has the log open.
+  std::string fd = "/proc/" + std::to_string(holder) + "/fd/3";
+  for (int i = 0; i < 500 && !file_exists(fd); ++i) usleep(10000);
+  ProgramRun result = run();
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(result.errors, report(51, 33));
+  EXPECT_EQ(get("bink.log"), kSession);
+  EXPECT_EQ(run().status, 0);  // once the other program has let go
+}
+
+}  // namespace
+}  // namespace quillmar::testing

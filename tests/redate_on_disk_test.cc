@@ -1,0 +1,237 @@
+// Received lines and re-dating, with the real binary on the real file system.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "tests/support/scratch_log.h"
+
+namespace quillmar::testing {
+namespace {
+
+std::string lines(const std::vector<std::string>& each) {
+  std::string joined;
+  for (const std::string& line : each) joined += line + "\r\n";
+  return joined;
+}
+
+class RedateOnDisk : public ScratchLogTest {};
+
+TEST_F(RedateOnDisk, ReDatesAndMarksEveryReceivedFileButMailBundles) {
+  struct Row {
+    std::string path;  // as the log names it
+    std::string file;  // the file it reaches
+    bool redated;
+  } rows[] = {
+      {"r1\\REPORT.TXT", "r1/REPORT.TXT", true},
+      {"r2\\0A1B2C3D.we5", "r2/0A1B2C3D.we5", false},
+      {"r3\\12AB34CD.pkt", "r3/12AB34CD.pkt", false},
+      {"r4\\0A1B2C3D.WE5", "r4/0A1B2C3D.WE5", true},
+      {"r5\\clip.mov", "r5/clip.mov", false},
+      {"r6\\0A1B2C3D.we5 ", "r6/0A1B2C3D.we5", true},  // the blank belongs to the path
+  };
+  std::vector<std::string> log = {"+ 22 Dec 13:00:00 BINK Session with 1:234/5"};
+  std::vector<std::string> rewritten = log;
+  std::vector<std::string> journal;
+  for (const Row& row : rows) {
+    put(row.file, "content of " + row.file);
+    std::string line = received_line(row.path);
+    log.push_back(line);
+    rewritten.push_back(row.redated ? marked_line(line) : line);
+    if (row.redated) journal.push_back(marked_line(line));
+  }
+  put("bink.log", lines(log));
+  ProgramRun result = run();
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(get("bink.log"), lines(rewritten));
+  EXPECT_EQ(get("quillmar.log"), lines(journal));
+  for (const Row& row : rows) {
+    EXPECT_EQ(redated(row.file), row.redated) << row.path;
+    EXPECT_EQ(get(row.file), "content of " + row.file) << row.path;
+    EXPECT_EQ(directory_entries(at(row.file.substr(0, 2))).size(), 1u) << "nothing created";
+  }
+}
+
+TEST_F(RedateOnDisk, WritesTheFirstByteBackOverItself) {
+  std::mt19937 random(7);
+  std::string large(3 * 1024 * 1024 + 17, '\0');
+  for (char& c : large) c = static_cast<char>(random());
+  struct Case {
+    std::string name;
+    std::string bytes;
+  } cases[] = {
+      {"zero", std::string("\0rest", 5)},
+      {"cr", "\rrest"},
+      {"mark", "\x1arest"},
+      {"ff", "\xffrest"},
+      {"one", "x"},
+      {"empty", ""},
+      {"large", large},
+  };
+  std::vector<std::string> log;
+  for (const Case& c : cases) {
+    put("in/" + c.name, c.bytes);
+    log.push_back(received_line("in/" + c.name));
+  }
+  put("bink.log", lines(log));
+  ASSERT_EQ(run().status, 0);
+  for (const Case& c : cases) {
+    EXPECT_EQ(get("in/" + c.name), c.bytes) << c.name;
+    if (!c.bytes.empty()) {  // an empty file has no byte to write back
+      EXPECT_TRUE(redated("in/" + c.name)) << c.name;
+    }
+  }
+  EXPECT_EQ(get("quillmar.log").size(), get("bink.log").size());  // every line marked
+}
+
+TEST_F(RedateOnDisk, CreatesAMissingFileEmptyAndMarksItsLine) {
+  make_directory(at("in"));
+  put("bink.log", lines({received_line("in/new.txt")}));
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(get("in/new.txt"), "");
+  EXPECT_EQ(get("quillmar.log"), lines({marked_line(received_line("in/new.txt"))}));
+}
+
+TEST_F(RedateOnDisk, FindsTheFileAsTheLogNamesItInAnyCaseAndWithBackSlashes) {
+  put("in/sub/report.txt", "r");
+  put("in/sub/Other.Txt", "o");
+  put("bink.log",
+      lines({received_line("IN\\SUB\\REPORT.TXT"), received_line("in/SUB\\other.TXT")}));
+  ASSERT_EQ(run().status, 0);
+  EXPECT_TRUE(redated("in/sub/report.txt"));
+  EXPECT_TRUE(redated("in/sub/Other.Txt"));
+  EXPECT_EQ(directory_entries(at("in")), std::vector<std::string>{"sub"});
+  EXPECT_EQ(directory_entries(at("in/sub")), (std::vector<std::string>{"Other.Txt", "report.txt"}));
+}
+
+TEST_F(RedateOnDisk, ReDatesAFileWithALongPath) {
+  std::string directory = "in";
+  while (directory.size() < 280) directory += "/" + std::string(40, 'd');
+  std::string path = directory + "/file.txt";
+  put(path, "deep");
+  put("bink.log", lines({received_line(path)}));
+  ASSERT_EQ(run().status, 0);
+  EXPECT_TRUE(redated(path));
+  EXPECT_EQ(get("bink.log"), lines({marked_line(received_line(path))}));
+}
+
+TEST_F(RedateOnDisk, ReDatesAFileNamedTwiceTwice) {
+  put("in/a.txt", "a");
+  std::string line = received_line("in/a.txt");
+  put("bink.log", lines({line, line}));
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(get("quillmar.log"), lines({marked_line(line), marked_line(line)}));
+  EXPECT_EQ(get("in/a.txt"), "a");
+}
+
+TEST_F(RedateOnDisk, StopsBeforeMarkingALineWhoseFileCannotBeReDated) {
+  struct Case {
+    const char* what;
+    std::string path;
+    std::function<void(RedateOnDisk&)> make;
+    std::string report;
+  } cases[] = {
+      {"a read-only file", "in/ro.txt",
+       [](RedateOnDisk& t) {
+         t.put("in/ro.txt", "ro");
+         chmod(t.at("in/ro.txt").c_str(), 0444);
+       },
+       report(75, 12)},
+      {"a directory", "in/dir", [](RedateOnDisk& t) { make_directory(t.at("in/dir")); },
+       report(75, 12)},
+      {"a FIFO", "in/fifo", [](RedateOnDisk& t) { mkfifo(t.at("in/fifo").c_str(), 0644); },
+       report(75, 12)},
+      {"a device node", "/dev/null", [](RedateOnDisk&) {}, report(75, 12)},
+      {"a missing directory", "gone/a.txt", [](RedateOnDisk&) {}, report(76, 12)},
+      {"an empty path", "", [](RedateOnDisk&) {}, report(64, 12)},
+      {"a serial port", "COM1:", [](RedateOnDisk&) {}, report(5, 13)},
+      {"the keyboard", "kybd:x", [](RedateOnDisk&) {}, report(5, 13)},
+      {"a drive letter", "C:\\INBOUND\\X", [](RedateOnDisk&) {}, report(53, 12)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir.path());
+    make_directory(at("in"));
+    put("in/first.txt", "first");
+    c.make(*this);
+    std::vector<std::string> log = {received_line("in/first.txt"),
+                                    "+ 22 Dec 13:00:01 BINK Received-ZMod " + c.path,
+                                    received_line("in/first.txt")};
+    if (c.path.empty()) log[1] = "+ 22 Dec 13:00:01 BINK Received-ZMo";
+    put("bink.log", lines(log));
+    std::vector<std::string> before = directory_entries(at("in"));
+    ProgramRun result = run();
+    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(result.status, std::stoi(c.report.substr(6)));
+    EXPECT_EQ(get("bink.log"), lines(log));
+    EXPECT_EQ(get("quillmar.log"), lines({marked_line(log[0])}));  // the earlier line only
+    EXPECT_EQ(get("bink.$$$"), lines({marked_line(log[0])}));
+    EXPECT_EQ(directory_entries(at("in")), before);
+    EXPECT_FALSE(exists("gone"));
+    if (exists("in/ro.txt")) {
+      EXPECT_EQ(get("in/ro.txt"), "ro");
+      EXPECT_FALSE(redated("in/ro.txt"));
+    }
+  }
+}
+
+TEST_F(RedateOnDisk, AppendsToTheJournalAfterWhatItHolds) {
+  put("in/a.txt", "a");
+  std::string line = received_line("in/a.txt");
+  struct Case {
+    std::string journal;
+  } cases[] = {{"earlier line\r\n"}, {"earlier line\r\n\x1a"}};
+  for (const Case& c : cases) {
+    put("quillmar.log", c.journal);
+    put("bink.log", lines({line}));
+    ASSERT_EQ(run().status, 0);
+    EXPECT_EQ(get("quillmar.log"), c.journal + lines({marked_line(line)}));
+  }
+}
+
+TEST_F(RedateOnDisk, ASecondRunReDatesNothingAndJournalsNothing) {
+  put("in/a.txt", "a");
+  put("in/b.su0", "b");
+  put("bink.log", lines({received_line("in/a.txt"), received_line("in/b.su0")}));
+  ASSERT_EQ(run().status, 0);
+  std::string log = get("bink.log");
+  std::string journal = get("quillmar.log");
+  set_old_date(at("in/a.txt"));
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(get("bink.log"), log);
+  EXPECT_EQ(get("quillmar.log"), journal);
+  EXPECT_FALSE(redated("in/a.txt"));
+  EXPECT_FALSE(redated("in/b.su0"));
+}
+
+// A file found as the log names it costs six requests: open, the status
+// check, read, set the position back, write, close.
+TEST_F(RedateOnDisk, ReDatingAFileMakesSixRequests) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  put("in/report.txt", "r");
+  put("bink.log", lines({received_line("in/report.txt")}));
+  std::string trace = at("trace");
+  std::string command = "cd '" + dir.path() + "' && strace -o '" + trace + "' '" +
+                        std::string(QUILLMAR_BINARY) + "' bink.log </dev/null 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string text = read_file(trace);
+  std::size_t open = text.find("openat(AT_FDCWD, \"in/report.txt\", O_RDWR");
+  ASSERT_NE(open, std::string::npos) << text;
+  std::size_t fd_at = text.find("= ", text.find(')', open)) + 2;
+  std::string fd = text.substr(fd_at, text.find('\n', fd_at) - fd_at);
+  std::size_t close = text.find("close(" + fd + ")", open);
+  ASSERT_NE(close, std::string::npos);
+  std::vector<std::string> requests;
+  for (std::size_t at_line = open; at_line <= close; at_line = text.find('\n', at_line) + 1)
+    requests.push_back(text.substr(at_line, text.find('(', at_line) - at_line));
+  EXPECT_EQ(requests,
+            (std::vector<std::string>{"openat", "newfstatat", "read", "lseek", "write", "close"}));
+}
+
+}  // namespace
+}  // namespace quillmar::testing
