@@ -216,8 +216,10 @@ TEST_F(RedateOnDisk, ReDatingAFileMakesSixRequests) {
   put("in/report.txt", "r");
   put("bink.log", lines({received_line("in/report.txt")}));
   std::string trace = at("trace");
-  std::string command = "cd '" + dir.path() + "' && strace -o '" + trace + "' '" +
-                        std::string(QUILLMAR_BINARY) + "' bink.log </dev/null 2>/dev/null";
+  // LeakSanitizer cannot work under ptrace.
+  std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -o '" +
+                        trace + "' '" + std::string(QUILLMAR_BINARY) +
+                        "' bink.log </dev/null 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::string text = read_file(trace);
   std::size_t open = text.find("openat(AT_FDCWD, \"in/report.txt\", O_RDWR");
