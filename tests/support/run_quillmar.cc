@@ -1,6 +1,8 @@
 #include "tests/support/run_quillmar.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +22,8 @@ std::string read_all(int fd) {
 
 }  // namespace
 
-ProgramRun run_quillmar(const std::string& directory, const std::vector<std::string>& arguments) {
+ProgramRun run_quillmar(const std::string& directory, const std::vector<std::string>& arguments,
+                        std::optional<RunAs> as) {
   char output_name[] = "/tmp/quillmar-out-XXXXXX";
   char errors_name[] = "/tmp/quillmar-err-XXXXXX";
   int output = mkstemp(output_name);
@@ -42,13 +45,18 @@ ProgramRun run_quillmar(const std::string& directory, const std::vector<std::str
     dup2(nothing, 0);
     dup2(output, 1);
     dup2(errors, 2);
+    if (as && (setgroups(0, nullptr) != 0 || setresgid(as->group, as->group, as->group) != 0 ||
+               setresuid(as->user, as->user, as->user) != 0))
+      _exit(125);
     if (chdir(directory.c_str()) != 0) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }
   int wait_status = 0;
-  waitpid(child, &wait_status, 0);
+  rusage usage{};
+  wait4(child, &wait_status, 0, &usage);
   ProgramRun run;
+  run.peak_kib = usage.ru_maxrss;
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   lseek(output, 0, SEEK_SET);
   lseek(errors, 0, SEEK_SET);
