@@ -15,11 +15,6 @@ void ConsoleWriter::take_display() {
   cursor_ = display_.cursor();
 }
 
-int ConsoleWriter::height() {
-  take_display();
-  return state_ == State::on_display ? display_.height() : 25;
-}
-
 void ConsoleWriter::clear_screen() {
   take_display();
   if (state_ != State::on_display) return;

@@ -29,7 +29,8 @@ class ConsoleWriter : public ScreenDevice {
   // line feed to the next line.
   void show(std::string_view bytes) override;
 
-  int height();
+  // Where the next character goes.
+  Position cursor() const { return cursor_; }
 
  private:
   enum class State { untouched, on_display, plain, finished };

@@ -1,7 +1,5 @@
 #include "driver/usage_screen.h"
 
-#include <algorithm>
-
 namespace quillmar {
 
 const std::array<std::string_view, 23> kUsageLines = {
@@ -36,9 +34,10 @@ void show_usage_screen(ConsoleWriter& console) {
     console.print_text(line);
     console.screen_line_end();
   }
-  // Where the last usage line starts; a display of fewer than 25 lines has
-  // scrolled its first lines away.
-  console.place_cursor(Position{std::min(23, console.height() - 2), 1});
+  // Back to the start of the last usage line, on the line above the cursor:
+  // line 23 when nothing scrolled; when the lines wrapped or the display is
+  // not 25 lines high, wherever the scrolling left it.
+  console.place_cursor(Position{console.cursor().line - 1, 1});
 }
 
 }  // namespace quillmar
