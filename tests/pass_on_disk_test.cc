@@ -1,4 +1,5 @@
 // The rewrite pass of the real binary on the real file system.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -7,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "tests/support/scratch_log.h"
@@ -214,6 +217,47 @@ TEST_F(PassOnDisk, RefusesATemporaryLogOnAnotherFileSystemBeforeReDatingAnything
   EXPECT_FALSE(redated("in/a.txt"));
   EXPECT_EQ(read_file(shm_dir + "/bink.log"), received_line("in/a.txt") + "\r\n");
   std::filesystem::remove_all(shm_dir);
+}
+
+// The program is stopped at its first flush, the log renamed away and a new
+// one started in its place, as a mailer that turns its log over would; then
+// the program goes on.
+TEST_F(PassOnDisk, RefusesToReplaceALogRenamedAwayDuringThePass) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  put("bink.log", kSession);
+  pid_t tracer = fork();
+  ASSERT_GE(tracer, 0);
+  if (tracer == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    int nothing = open("/dev/null", O_RDWR);
+    dup2(nothing, 0);
+    dup2(open("errors", O_WRONLY | O_CREAT, 0644), 2);
+    setsid();
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // LeakSanitizer cannot work under ptrace
+    execlp("strace", "strace", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+           "inject=fsync:signal=SIGSTOP:when=1", QUILLMAR_BINARY, "bink.log", nullptr);
+    _exit(127);
+  }
+  pid_t program = 0;
+  for (int i = 0; i < 1000 && !program; ++i, usleep(10000)) {
+    std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) +
+                           "/children");
+    pid_t child = 0;
+    if (!(children >> child)) continue;
+    std::ifstream status("/proc/" + std::to_string(child) + "/stat");
+    std::string pid, name, state;
+    if (status >> pid >> name >> state && (state == "t" || state == "T")) program = child;
+  }
+  ASSERT_NE(program, 0) << "the program never stopped";
+  ASSERT_EQ(rename(at("bink.log").c_str(), at("old.log").c_str()), 0);
+  write_file(at("bink.log"), "a new log\r\n");
+  kill(program, SIGCONT);
+  int status = 0;
+  waitpid(tracer, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 51);
+  EXPECT_EQ(get("errors"), report(51, 33));
+  EXPECT_EQ(get("bink.log"), "a new log\r\n");
+  EXPECT_EQ(get("old.log"), kSession);
 }
 
 TEST_F(PassOnDisk, RefusesToReplaceALogThatAnotherProgramHoldsOpen) {
