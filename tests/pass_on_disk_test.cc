@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,9 +220,9 @@ TEST_F(PassOnDisk, RefusesATemporaryLogOnAnotherFileSystemBeforeReDatingAnything
   std::filesystem::remove_all(shm_dir);
 }
 
-// The program is stopped at its first flush, the log renamed away and a new
-// one started in its place, as a mailer that turns its log over would; then
-// the program goes on.
+// The program is held for two seconds at its first flush while the log is
+// renamed away and a new one started in its place, as a mailer that turns
+// its log over would.
 TEST_F(PassOnDisk, RefusesToReplaceALogRenamedAwayDuringThePass) {
   if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
   put("bink.log", kSession);
@@ -235,23 +236,25 @@ TEST_F(PassOnDisk, RefusesToReplaceALogRenamedAwayDuringThePass) {
     setsid();
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // LeakSanitizer cannot work under ptrace
     execlp("strace", "strace", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-           "inject=fsync:signal=SIGSTOP:when=1", QUILLMAR_BINARY, "bink.log", nullptr);
+           "inject=fsync:delay_enter=2000000:when=1", QUILLMAR_BINARY, "bink.log", nullptr);
     _exit(127);
   }
-  pid_t program = 0;
-  for (int i = 0; i < 1000 && !program; ++i, usleep(10000)) {
+  // Wait until the program sits at the entry of its first flush.
+  auto at_flush = [](pid_t pid) {
+    std::ifstream now("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return now >> number && number == SYS_fsync;
+  };
+  bool held = false;
+  for (int i = 0; i < 1000 && !held; ++i, usleep(5000)) {
     std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) +
                            "/children");
     pid_t child = 0;
-    if (!(children >> child)) continue;
-    std::ifstream status("/proc/" + std::to_string(child) + "/stat");
-    std::string pid, name, state;
-    if (status >> pid >> name >> state && (state == "t" || state == "T")) program = child;
+    held = children >> child && at_flush(child);
   }
-  ASSERT_NE(program, 0) << "the program never stopped";
+  ASSERT_TRUE(held) << "the program never reached its first flush";
   ASSERT_EQ(rename(at("bink.log").c_str(), at("old.log").c_str()), 0);
   write_file(at("bink.log"), "a new log\r\n");
-  kill(program, SIGCONT);
   int status = 0;
   waitpid(tracer, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 51);
