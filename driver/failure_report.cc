@@ -4,8 +4,12 @@ namespace quillmar {
 
 namespace {
 
+// A sign position, the digits, a blank.
 std::string report_number(int number) {
-  return (number < 0 ? "-" : " ") + std::to_string(number < 0 ? -number : number) + " ";
+  std::string text(1, number < 0 ? '-' : ' ');
+  text += std::to_string(number < 0 ? -number : number);
+  text += ' ';
+  return text;
 }
 
 }  // namespace
