@@ -1,0 +1,98 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace quillmar::fuzz {
+
+// Passes every request on to another file system and keeps the order of the
+// requests and the handles they named, so that a target can tell which file
+// was written first.
+class RecordingFileSystem : public FileSystem {
+ public:
+  struct Request {
+    const char* name;
+    Handle handle = -1;  // -1 for a request by path
+  };
+
+  explicit RecordingFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  const std::vector<Request>& requests() const { return requests_; }
+  void forget() { requests_.clear(); }
+
+  Result<Handle> open(std::string_view path, Access access, Opening opening) override {
+    Result<Handle> opened = inner_.open(path, access, opening);
+    note("open", opened.ok() ? opened.value : -1);
+    return opened;
+  }
+  Result<Handle> open_device(Device device, Access access) override {
+    note("open_device", -1);
+    return inner_.open_device(device, access);
+  }
+  Result<std::size_t> read(Handle handle, char* into, std::size_t count) override {
+    note("read", handle);
+    return inner_.read(handle, into, count);
+  }
+  Result<std::size_t> write(Handle handle, std::string_view bytes) override {
+    note("write", handle);
+    return inner_.write(handle, bytes);
+  }
+  Outcome set_position(Handle handle, std::uint64_t offset) override {
+    note("set_position", handle);
+    return inner_.set_position(handle, offset);
+  }
+  Outcome close(Handle handle) override {
+    note("close", handle);
+    return inner_.close(handle);
+  }
+  Outcome flush(Handle handle) override {
+    note("flush", handle);
+    return inner_.flush(handle);
+  }
+  Outcome flush_written_files() override {
+    note("flush_written_files", -1);
+    return inner_.flush_written_files();
+  }
+  Outcome flush_directory_of(std::string_view path) override {
+    note("flush_directory_of", -1);
+    return inner_.flush_directory_of(path);
+  }
+  Result<FileId> identity(Handle handle) override {
+    note("identity", handle);
+    return inner_.identity(handle);
+  }
+  Result<FileId> identity(std::string_view path) override {
+    note("identity", -1);
+    return inner_.identity(path);
+  }
+  Result<std::uint64_t> length(Handle handle) override {
+    note("length", handle);
+    return inner_.length(handle);
+  }
+  Result<bool> held_elsewhere(Handle handle) override {
+    note("held_elsewhere", handle);
+    return inner_.held_elsewhere(handle);
+  }
+  Outcome copy_attributes(Handle from, Handle to) override {
+    note("copy_attributes", from);
+    return inner_.copy_attributes(from, to);
+  }
+  Outcome check_removable(std::string_view path) override {
+    note("check_removable", -1);
+    return inner_.check_removable(path);
+  }
+  Outcome replace(std::string_view to, std::string_view from) override {
+    note("replace", -1);
+    return inner_.replace(to, from);
+  }
+
+ private:
+  void note(const char* name, Handle handle) { requests_.push_back(Request{name, handle}); }
+
+  FileSystem& inner_;
+  std::vector<Request> requests_;
+};
+
+}  // namespace quillmar::fuzz
