@@ -74,8 +74,14 @@ void copy_log(OpenFileTable& files) {
   files.copy_after_mark(kLogFile, kTemporaryLog, Step::read_after_mark, Step::write_after_mark);
 }
 
-// A mailer that wrote to the log during the pass, or holds it open, would
-// lose those lines to the rename.
+// A mailer that wrote to the log since the pass reached its end, or that
+// holds it open, would lose those lines with it.
+bool grown_or_held(OpenFileTable& files, FileSystem& fs, Handle log) {
+  std::uint64_t length = checked(fs.length(log), Step::check_log_unchanged);
+  bool held = checked(fs.held_elsewhere(log), Step::check_log_unchanged);
+  return length != files.bytes_read(kLogFile) || held;
+}
+
 void refuse_changed_log(OpenFileTable& files, FileSystem& fs, std::string_view argument,
                         Handle log) {
   Result<FileId> named = fs.identity(argument);
@@ -83,13 +89,32 @@ void refuse_changed_log(OpenFileTable& files, FileSystem& fs, std::string_view a
     stop_with_error(kHeldByAnotherProgram, Step::check_log_unchanged);
   check(named.outcome, Step::check_log_unchanged);
   FileId read = checked(fs.identity(log), Step::check_log_unchanged);
-  std::uint64_t length = checked(fs.length(log), Step::check_log_unchanged);
-  bool held = checked(fs.held_elsewhere(log), Step::check_log_unchanged);
-  if (named.value != read || length != files.bytes_read(kLogFile) || held)
+  if (named.value != read || grown_or_held(files, fs, log))
     stop_with_error(kHeldByAnotherProgram, Step::check_log_unchanged);
 }
 
-// Everything is made durable before the rename, so that a crash leaves either
+// Swaps the temporary log and the log in one step, then looks at the old log
+// once more: a line appended to it in the moment before the swap, or a
+// mailer that opened it then, puts it back in its place. Where the file system
+// cannot swap, a plain rename replaces the log after the last look.
+void put_in_place(OpenFileTable& files, FileSystem& fs, std::string_view argument,
+                  const TemporaryName& temporary, Handle log) {
+  Outcome swapped = fs.exchange(argument, temporary.path);
+  if (swapped == refused(Refusal::invalid_function)) {
+    files.close_all_files();
+    check(fs.replace(argument, temporary.path), rename_step(temporary));
+    return;
+  }
+  check(swapped, rename_step(temporary));
+  if (grown_or_held(files, fs, log)) {
+    check(fs.exchange(argument, temporary.path), Step::restore_log);
+    stop_with_error(kHeldByAnotherProgram, Step::check_log_unchanged);
+  }
+  files.close_all_files();
+  check(fs.remove(temporary.path), Step::remove_old_log);  // the old log, under the temporary name
+}
+
+// Everything is made durable before the swap, so that a crash leaves either
 // the old log or the complete new one, and never a marked line whose file
 // lost its new date.
 void replace_log(OpenFileTable& files, FileSystem& fs, std::string_view argument,
@@ -106,8 +131,7 @@ void replace_log(OpenFileTable& files, FileSystem& fs, std::string_view argument
   if (!log) stop_with_error(kNoSuchFile, Step::delete_log);  // a device is no file to replace
   check(fs.check_removable(argument), Step::delete_log);
   refuse_changed_log(files, fs, argument, *log);
-  files.close_all_files();
-  check(fs.replace(argument, temporary.path), rename_step(temporary));
+  put_in_place(files, fs, argument, temporary, *log);
   check(fs.flush_directory_of(argument), Step::flush_directories);
   check(fs.flush_directory_of(temporary.path), Step::flush_directories);
 }

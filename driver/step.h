@@ -41,6 +41,8 @@ enum class Step : int {
   rename_dotted = 34,
   rename_plain = 35,
   flush_directories = 36,
+  restore_log = 37,
+  remove_old_log = 38,
 };
 
 inline int location(Step step) {

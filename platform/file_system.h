@@ -69,6 +69,10 @@ class FileSystem {
   // Puts the file at `from` in the place of the file that `to` names, in one
   // step. A symbolic link at `to` stays a link; the file it points to is replaced.
   virtual Outcome replace(std::string_view to, std::string_view from) = 0;
+  // Swaps the files at `to` and `from` in one step, following a link at `to`
+  // as replace does; invalid_function where the file system cannot.
+  virtual Outcome exchange(std::string_view to, std::string_view from) = 0;
+  virtual Outcome remove(std::string_view path) = 0;
 };
 
 }  // namespace quillmar

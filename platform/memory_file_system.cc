@@ -225,4 +225,19 @@ Outcome MemoryFileSystem::replace(std::string_view to_view, std::string_view fro
   return {};
 }
 
+Outcome MemoryFileSystem::exchange(std::string_view to_view, std::string_view from_view) {
+  if (Outcome injected = request(Call::exchange); !injected.ok()) return injected;
+  auto to = files_.find(std::string(to_view));
+  auto from = files_.find(std::string(from_view));
+  if (to == files_.end() || from == files_.end()) return refused(Refusal::file_not_found);
+  std::swap(to->second, from->second);
+  return {};
+}
+
+Outcome MemoryFileSystem::remove(std::string_view path) {
+  if (Outcome injected = request(Call::remove); !injected.ok()) return injected;
+  if (files_.erase(std::string(path)) == 0) return refused(Refusal::file_not_found);
+  return {};
+}
+
 }  // namespace quillmar

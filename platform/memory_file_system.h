@@ -32,6 +32,8 @@ class MemoryFileSystem : public FileSystem {
     copy_attributes,
     check_removable,
     replace,
+    exchange,
+    remove,
   };
 
   struct File {
@@ -80,6 +82,8 @@ class MemoryFileSystem : public FileSystem {
   Outcome copy_attributes(Handle from, Handle to) override;
   Outcome check_removable(std::string_view path) override;
   Outcome replace(std::string_view to, std::string_view from) override;
+  Outcome exchange(std::string_view to, std::string_view from) override;
+  Outcome remove(std::string_view path) override;
 
  private:
   struct OpenFile {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/posix_errors.h"
@@ -53,6 +54,28 @@ Located locate(std::string_view name) {
   if (errno != ENOENT && errno != ENOTDIR) return {"", false, last_error(Request::open)};
   MatchedPath match = match_letter_case(disk.path);
   return {match.path, match.exists, match.outcome};
+}
+
+// Renames the file at `from` onto the file that `to` names: through a
+// symbolic link at `to`, so that the link stays and its file is replaced.
+Outcome rename_over(std::string_view to, std::string_view from, unsigned flags) {
+  Located source = locate(from);
+  if (!source.outcome.ok()) return source.outcome;
+  if (!source.exists) return refused(Refusal::file_not_found);
+  Located target = locate(to);
+  if (!target.outcome.ok()) return target.outcome;
+  std::string path = target.path;
+  char resolved[PATH_MAX];
+  if (target.exists) {
+    if (!realpath(path.c_str(), resolved)) return last_error(Request::open);
+    path = resolved;
+  }
+  if (renameat2(AT_FDCWD, source.path.c_str(), AT_FDCWD, path.c_str(), flags) != 0) {
+    // A file system that cannot swap two files says EINVAL.
+    if (errno == EINVAL || errno == ENOSYS) return refused(Refusal::invalid_function);
+    return last_error(Request::create);
+  }
+  return {};
 }
 
 const char* device_node(Device device) {
@@ -291,18 +314,18 @@ Outcome PosixFileSystem::check_removable(std::string_view name) {
 }
 
 Outcome PosixFileSystem::replace(std::string_view to, std::string_view from) {
-  Located source = locate(from);
-  if (!source.outcome.ok()) return source.outcome;
-  if (!source.exists) return refused(Refusal::file_not_found);
-  Located target = locate(to);
-  if (!target.outcome.ok()) return target.outcome;
-  std::string path = target.path;
-  char resolved[PATH_MAX];
-  if (target.exists) {
-    if (!realpath(path.c_str(), resolved)) return last_error(Request::open);
-    path = resolved;
-  }
-  if (rename(source.path.c_str(), path.c_str()) != 0) return last_error(Request::create);
+  return rename_over(to, from, 0);
+}
+
+Outcome PosixFileSystem::exchange(std::string_view to, std::string_view from) {
+  return rename_over(to, from, RENAME_EXCHANGE);
+}
+
+Outcome PosixFileSystem::remove(std::string_view name) {
+  Located located = locate(name);
+  if (!located.outcome.ok()) return located.outcome;
+  if (!located.exists) return refused(Refusal::file_not_found);
+  if (unlink(located.path.c_str()) != 0) return last_error(Request::other);
   return {};
 }
 

@@ -31,6 +31,8 @@ class PosixFileSystem : public FileSystem {
   Outcome copy_attributes(Handle from, Handle to) override;
   Outcome check_removable(std::string_view path) override;
   Outcome replace(std::string_view to, std::string_view from) override;
+  Outcome exchange(std::string_view to, std::string_view from) override;
+  Outcome remove(std::string_view path) override;
 
  private:
   struct OpenFile {

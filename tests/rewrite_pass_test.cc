@@ -112,8 +112,8 @@ TEST_F(RewritePassTest, LeavesTheFilesAsTheStageOfTheFailureSays) {
       {"checking the delete", Call::check_removable, 1, refused(Refusal::access_denied),
        "Error 75  at pgm-ctr: 32 \n", true, marked(kReport) + marked(kNotes), true,
        kSession + marked(kReport) + kBundle + marked(kNotes), true},
-      {"renaming", Call::replace, 1, refused(Refusal::access_denied), "Error 75  at pgm-ctr: 34 \n",
-       true, marked(kReport) + marked(kNotes), true,
+      {"renaming", Call::exchange, 1, refused(Refusal::access_denied),
+       "Error 75  at pgm-ctr: 34 \n", true, marked(kReport) + marked(kNotes), true,
        kSession + marked(kReport) + kBundle + marked(kNotes), true},
   };
   for (const Case& c : cases) {
@@ -186,7 +186,54 @@ TEST_F(RewritePassTest, RefusesToReplaceALogThatChangedDuringThePass) {
     EXPECT_EQ(run(), 51);
     EXPECT_EQ(plain.text(), "Error 51  at pgm-ctr: 33 \n");
     EXPECT_EQ(bytes("bink.log"), c.log);
-    EXPECT_EQ(fs.count(Call::replace), 0);
+    EXPECT_EQ(fs.count(Call::exchange), 0);
+  }
+}
+
+TEST_F(RewritePassTest, PutsTheOldLogBackWhenAMailerWroteToItJustBeforeTheSwap) {
+  // The line arrives after the last look before the swap.
+  fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
+  EXPECT_EQ(run(), 51);
+  EXPECT_EQ(plain.text(), "Error 51  at pgm-ctr: 33 \n");
+  EXPECT_EQ(bytes("bink.log"), kLog + "appended\r\n");
+  EXPECT_EQ(bytes("bink.$$$"), kSession + marked(kReport) + kBundle + marked(kNotes));
+  EXPECT_EQ(fs.count(Call::exchange), 2);
+}
+
+TEST_F(RewritePassTest, ReplacesTheLogByARenameWhereTheFileSystemCannotSwap) {
+  fs.fail(Call::exchange, 1, refused(Refusal::invalid_function));
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(bytes("bink.log"), kSession + marked(kReport) + kBundle + marked(kNotes));
+  EXPECT_EQ(fs.count(Call::replace), 1);
+  EXPECT_FALSE(fs.exists("bink.$$$"));
+}
+
+TEST_F(RewritePassTest, ReportsWhatFailsAfterTheSwap) {
+  struct Case {
+    Call call;
+    int occurrence;
+    std::string report;
+    std::string log;  // the log afterwards
+  } cases[] = {
+      // the old log could not be put back: it lies under the temporary name
+      {Call::exchange, 2, "Error 72  at pgm-ctr: 37 \n",
+       kSession + marked(kReport) + kBundle + marked(kNotes)},
+      // the new log is in place; the old one stays under the temporary name
+      {Call::remove, 1, "Error 72  at pgm-ctr: 38 \n",
+       kSession + marked(kReport) + kBundle + marked(kNotes)},
+  };
+  for (const Case& c : cases) {
+    fs = MemoryFileSystem();
+    plain = MemoryErrorOutput();
+    SetUp();
+    if (c.call == Call::exchange)
+      fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
+    fs.fail(c.call, c.occurrence, failed(MediumFailure::write_fault));
+    EXPECT_EQ(run(), 72);
+    EXPECT_EQ(plain.text(), c.report);
+    EXPECT_EQ(bytes("bink.log"), c.log);
+    EXPECT_TRUE(fs.exists("bink.$$$"));
+    EXPECT_EQ(bytes("bink.$$$").substr(0, kLog.size()), kLog);  // nothing of the old log is lost
   }
 }
 
