@@ -8,16 +8,17 @@ namespace quillmar::fuzz {
 
 ExpectedLine expect_line(std::string_view line, bool cut, RedateOracle& oracle) {
   ExpectedLine expected{line, false, true, std::nullopt};
+  std::string_view examined = line.substr(0, kExaminedBytes);
+  // Whether a mark cuts such a line is known only once all of it is read.
+  if (line.size() > kExaminedBytes && looks_received(examined)) {
+    expected.refusal = Refusal{64, Step::open_received};
+    return expected;
+  }
   if (cut) {
     expected.line_end = false;
     return expected;
   }
-  std::string_view examined = line.substr(0, kExaminedBytes);
   if (!looks_received(examined)) return expected;
-  if (line.size() > kExaminedBytes) {
-    expected.refusal = Refusal{64, Step::open_received};
-    return expected;
-  }
   if (looks_like_bundle(path_of(line))) return expected;
   expected.refusal = oracle.redate(path_of(line));
   expected.marked = !expected.refusal;

@@ -19,11 +19,12 @@ struct ExpectedLine {
   std::optional<Refusal> refusal;
 };
 
-// `cut`: an end-of-file mark that more bytes follow cuts the line; it then
-// goes through unchanged without a line end and is not handled. Otherwise
-// the line is judged on its examined bytes: a received line longer than those
-// names a path no file system takes (64); a received line of a mail bundle
-// is copied; any other received line has its file re-dated and is marked.
+// A received line longer than the bytes examined names a path no file system
+// takes (64), cut by a mark or not. `cut`: an end-of-file mark that more
+// bytes follow cuts the line; it then goes through unchanged without a line
+// end and is not handled. Otherwise the line is judged on its examined bytes:
+// a received line of a mail bundle is copied; any other received line has its
+// file re-dated and is marked.
 ExpectedLine expect_line(std::string_view line, bool cut, RedateOracle& oracle);
 
 // Checks that `written` holds, for each line in turn, its bytes (or its

@@ -87,6 +87,14 @@ class RecordingFileSystem : public FileSystem {
     note("replace", -1);
     return inner_.replace(to, from);
   }
+  Outcome exchange(std::string_view to, std::string_view from) override {
+    note("exchange", -1);
+    return inner_.exchange(to, from);
+  }
+  Outcome remove(std::string_view path) override {
+    note("remove", -1);
+    return inner_.remove(path);
+  }
 
  private:
   void note(const char* name, Handle handle) { requests_.push_back(Request{name, handle}); }
