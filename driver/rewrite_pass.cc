@@ -3,6 +3,7 @@
 #include "driver/stop.h"
 #include "driver/temporary_name.h"
 #include "received/handle_log_line.h"
+#include "received/received_line.h"
 
 namespace quillmar {
 
@@ -60,8 +61,19 @@ void refuse_other_file_system(OpenFileTable& files, FileSystem& fs) {
     stop_with_error(kOtherDrive, Step::check_same_file_system);
 }
 
+bool not_received(std::string_view line) {
+  return !is_received_line(line);
+}
+
 void copy_log(OpenFileTable& files) {
   while (!files.at_end_of_file(kLogFile, Step::test_log_end)) {
+    // Most lines go through as they stand, many at a time.
+    std::string_view unchanged =
+        files.take_unchanged_lines(kLogFile, not_received, Step::read_log_line);
+    if (!unchanged.empty()) {
+      files.write_unchanged(kTemporaryLog, unchanged, Step::write_line_bytes);
+      continue;
+    }
     LogLine line = files.read_line(kLogFile, Step::read_log_line);
     // A line that an end-of-file mark cuts short, with bytes after the mark,
     // is not a whole line: it goes through as it stands, like those bytes.

@@ -24,13 +24,28 @@ struct Reading {
   std::string rewritten;
 };
 
-Reading read_all(const std::string& bytes, std::size_t piece, std::size_t block) {
+bool any_line(std::string_view) {
+  return true;
+}
+bool not_starting_with_b(std::string_view line) {
+  return !line.starts_with('b');
+}
+
+// With a filter, runs of lines that go through unchanged are taken as such,
+// and only the other lines one by one; the lines of a run are not listed.
+Reading read_all(const std::string& bytes, std::size_t piece, std::size_t block,
+                 LineReader::LineFilter as_is = nullptr) {
   StringSource source(bytes, piece);
   LineReader reader(source, block);
   reader.start(Step::open_log);
   Reading reading;
   StringSink sink;
   while (!reader.at_end(Step::test_log_end)) {
+    if (as_is) {
+      std::string_view run = reader.take_unchanged_lines(as_is);
+      sink.put(run, Step::write_line_bytes);
+      if (!run.empty()) continue;
+    }
     LogLine line = reader.read_line(Step::read_log_line);
     reading.lines.emplace_back(line.bytes);
     sink.put(line.bytes, Step::write_line_bytes);
@@ -65,6 +80,11 @@ void expect_same_for_every_split(const Case& c) {
                                         << " piece " << piece << " block " << block;
       EXPECT_EQ(reading.rewritten, c.rewritten) << "bytes " << ::testing::PrintToString(c.bytes)
                                                 << " piece " << piece << " block " << block;
+      for (LineReader::LineFilter as_is : {any_line, not_starting_with_b}) {
+        EXPECT_EQ(read_all(c.bytes, piece, block, as_is).rewritten, c.rewritten)
+            << "taking runs: bytes " << ::testing::PrintToString(c.bytes) << " piece " << piece
+            << " block " << block;
+      }
     }
   }
 }
@@ -164,6 +184,31 @@ TEST(LineReader, ExaminesTheFirst65535BytesOfALongerLine) {
       Reading reading = read_all(c.bytes, piece, LineReader::kBlockSize);
       EXPECT_EQ(reading.rewritten, c.rewritten) << "piece " << piece;
     }
+  }
+}
+
+TEST(LineReader, TakesOnlyLinesThatGoThroughByteForByte) {
+  struct Case {
+    std::string bytes;
+    std::string run;
+  } cases[] = {
+      {"a\r\nd\r\nc", "a\r\nd\r\n"},
+      {"a\r\n\r\nc", "a\r\n\r\n"},  // an empty line is written back as it was
+      {"a\r\nd\r\n", "a\r\n"},      // the last line: whether line feeds follow is not known
+      {"a\r\n\nd\r\nc", ""},        // the second line feed would vanish
+      {"a\rd\r\nc", ""},            // a lone carriage return gains a line feed
+      {"a\n\rd\r\nc", ""},          // a carriage return after a line feed is data
+      {"x\r\nbad\r\nc", "x\r\n"},   // the filter ends the run
+      {"a\r\nd\r\n\x1a"
+       "c",
+       "a\r\n"},  // nothing at or after the mark
+  };
+  for (const Case& c : cases) {
+    StringSource source(c.bytes, 4096);
+    LineReader reader(source);
+    reader.start(Step::open_log);
+    EXPECT_EQ(reader.take_unchanged_lines(not_starting_with_b), c.run)
+        << ::testing::PrintToString(c.bytes);
   }
 }
 

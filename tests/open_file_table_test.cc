@@ -32,9 +32,8 @@ TEST_F(OpenFileTableTest, WritesEveryLineWithCarriageReturnAndLineFeed) {
   files.write_line(4, "", step, step);
   files.close_file(4, step);
   EXPECT_EQ(fs.file("out").bytes, "a\r\n\r\n");
-  // Appending writes each line as it comes: its bytes, then its line end; an
-  // empty line's bytes are no request at all.
-  EXPECT_EQ(fs.count(Call::write), 3);
+  // Appending writes each line as it comes, with its line end, in one request.
+  EXPECT_EQ(fs.count(Call::write), 2);
 }
 
 TEST_F(OpenFileTableTest, WritingEmptiesAnExistingFileAndBuffersWhatFollows) {

@@ -141,11 +141,12 @@ TEST_F(RewritePassTest, LeavesTheFilesAsTheStageOfTheFailureSays) {
 }
 
 TEST_F(RewritePassTest, WritesTheJournalBeforeTheTemporaryLog) {
-  // The journal's line end of the first marked line fails: the temporary
-  // log, written after the journal, never receives that line.
-  fs.fail(Call::write, 3, refused(Refusal::other));  // 1: the re-dating, 2: the journal's bytes
-  EXPECT_EQ(run(), 51);
-  EXPECT_EQ(plain.text(), "Error 51  at pgm-ctr: 19 \n");
+  // The journal's write of the first marked line stops short of its line end
+  // (write 1 is the re-dating): the temporary log, written after the journal,
+  // never receives that line.
+  fs.write_short(2, kReport.size() - 2);
+  EXPECT_EQ(run(), 61);
+  EXPECT_EQ(plain.text(), "Error 61  at pgm-ctr: 19 \n");
   EXPECT_EQ(bytes("quillmar.log"), marked(kReport).substr(0, kReport.size() - 2));
   EXPECT_EQ(bytes("bink.$$$"), kSession);
 }

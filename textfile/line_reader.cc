@@ -132,6 +132,26 @@ LogLine LineReader::read_line(Step step) {
   }
 }
 
+std::string_view LineReader::take_unchanged_lines(LineFilter as_is) {
+  const char* block = block_.data();
+  std::size_t start = next_;
+  std::size_t at = next_;
+  for (;;) {
+    const void* found = std::memchr(block + at, kCarriageReturn, data_end_ - at);
+    if (!found) break;
+    std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - block);
+    // The byte after the line feed must be known, and must not be another
+    // line feed, which the line end would swallow.
+    bool plain = end + 2 < data_end_ && block[end + 1] == kLineFeed &&
+                 block[end + 2] != kLineFeed && (end == at || block[end - 1] != kLineFeed) &&
+                 end - at <= kExamined;
+    if (!plain || !as_is(std::string_view(block + at, end - at))) break;
+    at = end + 2;
+  }
+  next_ = at;
+  return std::string_view(block + start, at - start);
+}
+
 LineEnd LineReader::copy_rest_of_line(ByteSink& sink, Step read_step, Step write_step) {
   char last = line_.empty() ? '\0' : line_.back();
   for (;;) {

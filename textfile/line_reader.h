@@ -64,6 +64,14 @@ class LineReader {
   // After a line that continues: hands the rest of it to sink and takes its
   // line end. Gives how the line ended: ended, or cut_by_mark.
   LineEnd copy_rest_of_line(ByteSink& sink, Step read_step, Step write_step);
+  // Whether a line may go through a rewrite without being looked at.
+  using LineFilter = bool (*)(std::string_view line);
+  // The longest run of whole lines, from the next byte on and within the
+  // block, that a rewrite writes back byte for byte and that `as_is` lets
+  // through: each line ends in one carriage return and one line feed, and
+  // neither that carriage return nor the byte after the line feed is data
+  // the line-end rules would change. Empty when the next line is no such line.
+  std::string_view take_unchanged_lines(LineFilter as_is);
   // Hands every byte after an end-of-file mark to sink, to the physical end.
   // Without a mark it reads nothing.
   void copy_after_mark(ByteSink& sink, Step read_step, Step write_step);

@@ -147,11 +147,27 @@ void OpenFileTable::write(Entry& entry, std::string_view bytes, Step step) {
   if (!bytes.empty()) write_or_stop(fs_, *entry.handle, bytes, step);
 }
 
+std::string_view OpenFileTable::take_unchanged_lines(int number, LineReader::LineFilter as_is,
+                                                     Step step) {
+  return reader(number, step).take_unchanged_lines(as_is);
+}
+
 void OpenFileTable::write_line(int number, std::string_view line, Step bytes_step,
                                Step line_end_step) {
   Entry& found = entry(number, bytes_step);
-  write(found, line, bytes_step);
-  write(found, kLineEnd, line_end_step);
+  if (found.device || found.buffer || found.mode == Mode::read) {
+    write(found, line, bytes_step);
+    write(found, kLineEnd, line_end_step);
+    return;
+  }
+  // A file written line by line gets each line and its line end in one
+  // request; a short write is blamed on the part it cut.
+  line_with_end_.assign(line);
+  line_with_end_ += kLineEnd;
+  Result<std::size_t> written = fs_.write(*found.handle, line_with_end_);
+  if (!written.ok()) stop_with_error(written.outcome, bytes_step);
+  if (written.value < line.size()) stop_with_error(61, bytes_step);
+  if (written.value < line_with_end_.size()) stop_with_error(61, line_end_step);
 }
 
 void OpenFileTable::write_unchanged(int number, std::string_view bytes, Step step) {

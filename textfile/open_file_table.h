@@ -39,6 +39,9 @@ class OpenFileTable {
   bool at_end_of_file(int number, Step step);
   // Bytes valid until the next operation on this file number.
   LogLine read_line(int number, Step step);
+  // The longest run of whole lines that a rewrite writes back as they stand
+  // (see LineReader::take_unchanged_lines).
+  std::string_view take_unchanged_lines(int number, LineReader::LineFilter as_is, Step step);
   void write_line(int number, std::string_view line, Step bytes_step, Step line_end_step);
   // Bytes as they are, without a line end.
   void write_unchanged(int number, std::string_view bytes, Step step);
@@ -81,6 +84,7 @@ class OpenFileTable {
   FileSystem& fs_;
   ScreenDevice& screen_;
   std::vector<std::unique_ptr<Entry>> entries_;
+  std::string line_with_end_;  // an unbuffered line and its line end, sent as one request
 };
 
 }  // namespace quillmar
