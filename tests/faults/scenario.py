@@ -1,0 +1,176 @@
+"""The reference scenario: a sysop's mailer log, its received files and a
+journal that already holds lines, laid out in a scratch directory with old
+dates; and snapshots of what is on disk, to compare runs with."""
+
+import os
+import stat
+
+JOURNAL = "quillmar.log"
+OLD_DATE = 978307200  # 1 January 2001
+NOBODY = 65534
+
+
+def received(path):
+    """A received line as the mailer writes it: the path from column 38 on."""
+    return b"+ 22 Dec 13:00:01 BINK Received-ZMod " + path
+
+
+def marked(line):
+    return line[:21] + b"k" + line[22:]
+
+
+def filler(count):
+    return [b"  22 Dec 13:00:%02d BINK    CPS: 2840 (%06d bytes)  %s" % (n % 60, n, b"x" * 20)
+            for n in range(count)]
+
+
+# (line, line end as written). The received files lie after the first 64 KiB
+# block as well as before it, and one line is longer than the bytes a line
+# is examined on.
+LINES = (
+    [(b"+ 22 Dec 13:00:00 BINK Begin, BinkleyTerm 2.60", b"\r\n"),
+     (b"= 22 Dec 13:00:00 BINK Connected at 28800", b"\r\n"),
+     (received(b"in/a.zip"), b"\r\n"),
+     (received(b"in/0a1b2c3d.we5"), b"\r\n"),  # a mail bundle: never touched
+     (marked(received(b"in/old.txt")), b"\r\n"),  # marked by an earlier run
+     (received(b"in/REPORT.TXT"), b"\r\n"),  # on disk in lower case
+     ]
+    + [(line, b"\r\n") for line in filler(1200)]
+    + [(received(b"in/missing.txt"), b"\r\n"),
+       (received(b"in/12ab34cd.pkt"), b"\r\n"),  # a mail packet that is not there
+       (b"  22 Dec 13:05:00 BINK " + b"y" * 70000, b"\r\n"),
+       (received(b"in/empty.dat"), b"\r"),  # a carriage return alone
+       (received(b"in/b.bin"), b"\r\n\n\n"),  # extra line feeds vanish
+       (b"+ 22 Dec 13:10:00 BINK End, Total 4", b""),  # no line end at all
+       ]
+)
+
+RECEIVED = {  # disk name -> old bytes (None: missing)
+    "in/a.zip": b"PK\x03\x04" + bytes(range(256)) * 8,
+    "in/report.txt": b"quarterly report\r\n",
+    "in/missing.txt": None,
+    "in/empty.dat": b"",
+    "in/b.bin": b"\x1a\x00\xff\r\n",
+}
+RECEIVED_NAMES = {"in/a.zip", "in/REPORT.TXT", "in/missing.txt", "in/empty.dat", "in/b.bin"}
+
+OUTSIDERS = {  # files the run must never touch
+    "in/0a1b2c3d.we5": b"a mail bundle",
+    "in/old.txt": b"received long ago",
+    "in/unrelated.txt": b"not in the log",
+    "notes.txt": b"the sysop's notes\r\n",
+}
+
+OLD_JOURNAL = (marked(received(b"in/earlier.txt")) + b"\r\n"
+               + marked(received(b"in/earlier2.txt")) + b"\r\n")
+
+
+def old_log():
+    return b"".join(line + end for line, end in LINES)
+
+
+def new_log():
+    """What a completed run leaves as the log."""
+    return b"".join(rewritten(line) + b"\r\n" for line, _ in LINES)
+
+
+def journal_additions():
+    """The lines a completed run adds to the journal."""
+    return b"".join(marked(line) + b"\r\n" for line, _ in LINES if redated_line(line))
+
+
+def redated_line(line):
+    if line[18:32] != b"BINK Received-":
+        return False
+    path = line[37:]
+    return path[-3:][:2] not in (b"mo", b"tu", b"we", b"th", b"fr", b"sa", b"su", b"pk")
+
+
+def rewritten(line):
+    return marked(line) if redated_line(line) else line
+
+
+class Layout:
+    """Where the log lies, and so the temporary log; and whether the file
+    system can swap two files in one step."""
+
+    def __init__(self, name, log, temporary_log, leftover=False, swaps=True):
+        self.name = name
+        self.log = log
+        self.temporary_log = temporary_log
+        self.leftover = leftover  # a temporary log that a stopped run left
+        self.swaps = swaps
+
+    def injections(self):
+        """What every traced run gets: a file system that cannot swap answers
+        the swap with EINVAL."""
+        return [] if self.swaps else ["renameat2:error=EINVAL:when=1"]
+
+    def build(self, directory):
+        """Lays the scenario out in an empty directory."""
+        os.makedirs(os.path.join(directory, "in"))
+        os.makedirs(os.path.join(directory, os.path.dirname(self.log)), exist_ok=True)
+        files = {self.log: old_log(), JOURNAL: OLD_JOURNAL}
+        if self.leftover:
+            files[self.temporary_log] = b"half a log from a run that was stopped\r\n"
+        files.update({name: data for name, data in RECEIVED.items() if data is not None})
+        files.update(OUTSIDERS)
+        for name, data in files.items():
+            path = os.path.join(directory, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            os.utime(path, (OLD_DATE, OLD_DATE))
+        log = os.path.join(directory, self.log)
+        os.chmod(log, 0o640)  # not what a new file gets, so the copy of the mode shows
+        if os.geteuid() == 0:
+            os.chown(log, NOBODY, NOBODY)  # so that the owner is copied too
+
+
+LAYOUTS = {
+    "beside": Layout("beside", "bink.log", "bink.$$$"),
+    # The first dot is in the directory's name: the temporary log lies in the
+    # current directory, and the rename moves it into mail.d.
+    "moved": Layout("moved", "mail.d/bink.log", "mail.$$$", leftover=True),
+    "no-swap": Layout("no-swap", "bink.log", "bink.$$$", swaps=False),
+}
+
+
+def snapshot(directory):
+    """Every file under directory: path -> (kind, bytes, mode, owner, mtime)."""
+    files = {}
+    for root, dirs, names in os.walk(directory):
+        for name in dirs + names:
+            path = os.path.join(root, name)
+            status = os.lstat(path)
+            relative = os.path.relpath(path, directory)
+            if stat.S_ISREG(status.st_mode):
+                with open(path, "rb") as f:
+                    data = f.read()
+                files[relative] = ("file", data, stat.S_IMODE(status.st_mode),
+                                   (status.st_uid, status.st_gid), status.st_mtime_ns)
+            elif stat.S_ISDIR(status.st_mode):
+                files[relative] = ("dir", b"", 0, None, 0)
+            else:
+                files[relative] = ("other", b"", stat.S_IMODE(status.st_mode), None, 0)
+    return files
+
+
+def is_received(path):
+    return path.lower() in {name.lower() for name in RECEIVED_NAMES}
+
+
+def redated(entry):
+    return entry[4] > (OLD_DATE + 86400) * 10**9
+
+
+def summary(files, ignore_owner_of=None):
+    """What two runs must agree on: everything but exact dates and the
+    journal, which a repeated run may lengthen."""
+    result = {}
+    for path, (kind, data, mode, owner, _) in files.items():
+        if path == JOURNAL:
+            continue
+        if path == ignore_owner_of:
+            owner = None
+        result[path] = (kind, data, mode, owner, redated(files[path]))
+    return result

@@ -1,0 +1,148 @@
+"""Runs the real binary under strace, in a session of its own without a
+terminal, and reads back the file-system requests it made."""
+
+import os
+import re
+import signal
+import subprocess
+
+# Requests that reach the file system. A request of any other kind after
+# the program's start, other than those below, stops the scripts: it must
+# be sorted into one list or the other first.
+FILE_SYSTEM = {
+    "openat", "open", "creat", "read", "pread64", "write", "pwrite64", "lseek",
+    "newfstatat", "fstat", "stat", "lstat", "statx", "access", "faccessat",
+    "faccessat2", "fchmod", "fchmodat", "fchown", "fchownat", "fsync",
+    "fdatasync", "syncfs", "sync", "fcntl", "rename", "renameat", "renameat2",
+    "unlink", "unlinkat", "getdents64", "close", "readlink", "readlinkat",
+    "getcwd", "ftruncate", "truncate", "ioctl", "flock", "mkdir", "mkdirat",
+    "utimensat", "futimesat", "fallocate",
+}
+NOT_FILE_SYSTEM = {"brk", "mmap", "munmap", "mremap", "mprotect", "futex", "exit_group",
+                   "getrandom", "getpid", "gettid", "rt_sigaction", "rt_sigprocmask",
+                   "clock_gettime", "getuid", "geteuid", "getgid", "getegid"}
+# Requests that cannot fail, and so get no fault.
+CANNOT_FAIL = {"sync"}
+
+LINE = re.compile(r"^(\d+) +(\w+)\((.*)\) += (.*)$")
+
+
+class Request:
+    def __init__(self, index, name, occurrence, args, result):
+        self.index = index  # place among the program's own requests
+        self.name = name
+        self.occurrence = occurrence  # counted as strace counts for when=
+        self.args = args
+        self.result = result
+
+    def returned(self):
+        match = re.match(r"-?\d+", self.result)
+        return int(match.group(0)) if match else None
+
+    def key(self):
+        """What names this request: its name and the arguments it is given."""
+        picked = {"openat": (0, 1), "newfstatat": (0, 1), "rename": (0, 1),
+                  "renameat": (1, 3), "renameat2": (1, 3, 4), "fcntl": (0, 1, 2),
+                  "lseek": (0, 1, 2), "write": (0, 2), "getcwd": (), "readlink": (0,)}
+        chosen = picked.get(self.name, (0,))
+        return (self.name,) + tuple(self.args[i] for i in chosen if i < len(self.args))
+
+    def __str__(self):
+        return f"{self.name}#{self.occurrence}({', '.join(self.args)[:70]})"
+
+
+def split_args(text):
+    """Splits strace's argument text at its top-level commas."""
+    args, depth, quoted, current, i = [], 0, False, "", 0
+    while i < len(text):
+        c = text[i]
+        if quoted:
+            current += c
+            if c == "\\":
+                current += text[i + 1]
+                i += 1
+            elif c == '"':
+                quoted = False
+        elif c == '"':
+            quoted = True
+            current += c
+        elif c in "{[(":
+            depth += 1
+            current += c
+        elif c in "}])":
+            depth -= 1
+            current += c
+        elif c == "," and depth == 0:
+            args.append(current.strip())
+            current = ""
+        else:
+            current += c
+        i += 1
+    if current.strip():
+        args.append(current.strip())
+    return args
+
+
+def parse(trace_text, directory):
+    """All requests of the trace, in order, with the scratch path taken out."""
+    requests, counts = [], {}
+    for line in trace_text.splitlines():
+        match = LINE.match(line.replace(directory, "<dir>"))
+        if not match:
+            continue
+        name = match.group(2)
+        counts[name] = counts.get(name, 0) + 1
+        requests.append(Request(len(requests), name, counts[name],
+                                split_args(match.group(3)), match.group(4)))
+    return requests
+
+
+def program_requests(requests, log_name):
+    """The program's own file-system requests: from the first that names the
+    log, before which only the loader and the C library start-up run."""
+    quoted = f'"{log_name}"'
+    start = next(i for i, r in enumerate(requests) if quoted in r.args)
+    own = []
+    for request in requests[start:]:
+        if request.name in NOT_FILE_SYSTEM:
+            continue
+        if request.name not in FILE_SYSTEM:
+            raise SystemExit(f"unsorted request {request.name}: add it to tracing.py")
+        own.append(request)
+    for index, request in enumerate(own):
+        request.index = index
+    return own
+
+
+class Run:
+    def __init__(self, status, output, errors, requests):
+        self.status = status  # exit status, or minus the signal that ended it
+        self.output = output
+        self.errors = errors
+        self.requests = requests
+
+    def injected(self):
+        return [r for r in self.requests if "(INJECTED)" in r.result]
+
+
+def run(binary, directory, argument, injections=(), trace_name=".trace"):
+    """Runs the binary in directory; the trace is kept beside it, outside."""
+    trace_path = directory.rstrip("/") + trace_name
+    command = ["strace", "-f", "-qq", "-o", trace_path]
+    for inject in injections:
+        command += ["-e", "inject=" + inject]
+    command += [binary, argument]
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    child = subprocess.Popen(command, cwd=directory, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             start_new_session=True, env=env)
+    try:
+        output, errors = child.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        os.killpg(child.pid, signal.SIGKILL)  # strace and the program, its own group
+        output, errors = child.communicate()
+        errors += b"(did not finish within a minute)"
+    with open(trace_path, errors="replace") as f:
+        text = f.read()
+    os.unlink(trace_path)
+    return Run(child.returncode, output, errors, parse(text, directory))
