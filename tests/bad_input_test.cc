@@ -14,12 +14,6 @@
 namespace quillmar::testing {
 namespace {
 
-std::string lines(const std::vector<std::string>& each) {
-  std::string joined;
-  for (const std::string& line : each) joined += line + "\r\n";
-  return joined;
-}
-
 // Every file under a directory with its bytes, for "nothing else changed".
 std::map<std::string, std::string> snapshot(const std::string& root) {
   std::map<std::string, std::string> files;

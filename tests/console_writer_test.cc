@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/usage_at_40.h"
+
 #include <string>
 #include <vector>
 
@@ -203,24 +205,7 @@ TEST(UsageScreen, At40By25WrapsScrollsAndLeavesTheCursorOnLine23) {
   Screen screen(40, 25, {25, 1});
   show_usage_screen(screen.console);
   // Lines 10 to 25; the lines above them depend on how the first lines wrap.
-  std::vector<std::string> expected = {
-      "                    QUILLMAR [FILENAME]",
-      "",
-      "",
-      "where [FILENAME] is the fully qualified",
-      "name of your Binkley log file.",
-      "",
-      "",
-      "Example:            QUILLMAR C:\\BINKLEY\\",
-      "BINKLEY.LOG",
-      "",
-      "",
-      "This program is not guaranteed to work i",
-      "n any way.  Use it at your own risk.",
-      std::string(kUsageLines[22]),
-      "",
-      "",
-  };
+  std::vector<std::string> expected = testing::usage_lines_10_to_25_at_width_40();
   std::vector<std::string> lines = screen.lines();
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 9, lines.end()), expected);
   EXPECT_EQ(screen.finish(), (Position{23, 1}));

@@ -14,12 +14,6 @@
 namespace quillmar::testing {
 namespace {
 
-std::string lines(const std::vector<std::string>& each) {
-  std::string joined;
-  for (const std::string& line : each) joined += line + "\r\n";
-  return joined;
-}
-
 class RedateOnDisk : public ScratchLogTest {};
 
 TEST_F(RedateOnDisk, ReDatesAndMarksEveryReceivedFileButMailBundles) {

@@ -2,11 +2,13 @@
 // size, and the pane's text, colours and cursor are read back afterwards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include "tests/support/usage_at_40.h"
 
 #include <algorithm>
 #include <chrono>
@@ -108,24 +110,7 @@ TEST_F(ScreenUsage, At40By25LongLinesStartOnANewLineAndTheScreenScrolls) {
   ASSERT_LT(kUsageLines[22].size(), 40u) << "the lines below assume the last line fits";
   run(40, 25);
   // Lines 10 to 25; the lines above them depend on how the first lines wrap.
-  std::vector<std::string> expected = {
-      "                    QUILLMAR [FILENAME]",
-      "",
-      "",
-      "where [FILENAME] is the fully qualified",
-      "name of your Binkley log file.",
-      "",
-      "",
-      "Example:            QUILLMAR C:\\BINKLEY\\",
-      "BINKLEY.LOG",
-      "",
-      "",
-      "This program is not guaranteed to work i",
-      "n any way.  Use it at your own risk.",
-      std::string(kUsageLines[22]),
-      "",
-      "",
-  };
+  std::vector<std::string> expected = testing::usage_lines_10_to_25_at_width_40();
   std::vector<std::string> lines = pane->lines();
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 9, lines.end()), expected);
   EXPECT_EQ(pane->cursor(), (ScreenPosition{23, 1}));

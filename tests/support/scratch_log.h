@@ -15,6 +15,13 @@ inline std::string received_line(const std::string& path) {
   return "+ 22 Dec 13:00:01 BINK Received-ZMod " + path;
 }
 
+// The lines, each followed by CR LF.
+inline std::string lines(const std::vector<std::string>& each) {
+  std::string joined;
+  for (const std::string& line : each) joined += line + "\r\n";
+  return joined;
+}
+
 inline std::string marked_line(std::string line) {
   line[21] = 'k';
   return line;
