@@ -139,6 +139,8 @@ void replace_log(OpenFileTable& files, FileSystem& fs, std::string_view argument
     check(fs.copy_attributes(*log, *temporary_log), Step::copy_log_attributes);
   if (temporary_log) check(fs.flush(*temporary_log), Step::flush_temporary_log);
   if (journal) check(fs.flush(*journal), Step::flush_journal);
+  // A journal created by this run is no use unless its name survives too.
+  if (journal) check(fs.flush_directory_of(kJournalName), Step::flush_journal);
   check(fs.flush_written_files(), Step::flush_received_files);
   if (!log) stop_with_error(kNoSuchFile, Step::delete_log);  // a device is no file to replace
   check(fs.check_removable(argument), Step::delete_log);

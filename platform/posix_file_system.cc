@@ -296,8 +296,9 @@ Outcome PosixFileSystem::copy_attributes(Handle from, Handle to) {
   if (fstat(from, &source) != 0 || fstat(to, &target) != 0) return last_error(Request::other);
   // The owner first: changing it may clear the set-user-ID bit. Only a
   // privileged process may change it, and a refusal is no failure.
-  if (source.st_uid != target.st_uid || source.st_gid != target.st_gid)
-    (void)fchown(to, source.st_uid, source.st_gid);
+  if ((source.st_uid != target.st_uid || source.st_gid != target.st_gid) &&
+      fchown(to, source.st_uid, source.st_gid) != 0 && errno != EPERM && errno != EACCES)
+    return last_error(Request::other);
   if (fchmod(to, source.st_mode & 07777) != 0) return last_error(Request::other);
   return {};
 }

@@ -37,18 +37,28 @@ std::string joined(const std::string& directory, const std::string& name) {
 }
 
 // The first entry of directory, in byte order, that equals name without
-// regard to letter case.
-std::optional<std::string> find_in_other_case(const std::string& directory,
-                                              const std::string& name) {
+// regard to letter case. A directory that cannot be read is a failure, not
+// a directory without such an entry.
+struct OtherCase {
+  std::optional<std::string> name;
+  Outcome outcome;
+};
+
+OtherCase find_in_other_case(const std::string& directory, const std::string& name) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.empty() ? "." : directory.c_str()),
                                           closedir);
-  if (!dir) return std::nullopt;
-  std::optional<std::string> best;
-  while (dirent* entry = readdir(dir.get())) {
+  if (!dir) return {std::nullopt, outcome_of_errno(errno, Request::read)};
+  OtherCase found;
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(dir.get());
+    if (!entry) break;
     std::string candidate = entry->d_name;
-    if (equal_ignoring_case(candidate, name) && (!best || candidate < *best)) best = candidate;
+    if (equal_ignoring_case(candidate, name) && (!found.name || candidate < *found.name))
+      found.name = candidate;
   }
-  return best;
+  if (errno != 0) return {std::nullopt, outcome_of_errno(errno, Request::read)};
+  return found;
 }
 
 }  // namespace
@@ -100,22 +110,29 @@ MatchedPath match_letter_case(const std::string& path) {
     std::string candidate = joined(current, part);
     struct stat status;
     int found = last ? lstat(candidate.c_str(), &status) : stat(candidate.c_str(), &status);
-    if (found != 0 && (errno == ENOENT) && part != "." && part != "..") {
-      if (auto other = find_in_other_case(current, part)) {
-        candidate = joined(current, *other);
+    int error = found != 0 ? errno : 0;  // kept: the search below sets errno too
+    if (error == ENOENT && part != "." && part != "..") {
+      OtherCase other = find_in_other_case(current, part);
+      if (!other.outcome.ok()) {
+        match.outcome = other.outcome;
+        return match;
+      }
+      if (other.name) {
+        candidate = joined(current, *other.name);
         found = last ? lstat(candidate.c_str(), &status) : stat(candidate.c_str(), &status);
+        error = found != 0 ? errno : 0;
       }
     }
     if (last) {
       match.path = candidate;
       match.exists = found == 0;
-      if (found != 0 && errno != ENOENT) match.outcome = outcome_of_errno(errno, Request::open);
+      if (found != 0 && error != ENOENT) match.outcome = outcome_of_errno(error, Request::open);
       return match;
     }
     if (found != 0 || !S_ISDIR(status.st_mode)) {
-      bool missing = found != 0 ? (errno == ENOENT || errno == ENOTDIR) : true;
+      bool missing = found != 0 ? (error == ENOENT || error == ENOTDIR) : true;
       match.outcome =
-          missing ? refused(Refusal::path_not_found) : outcome_of_errno(errno, Request::open);
+          missing ? refused(Refusal::path_not_found) : outcome_of_errno(error, Request::open);
       return match;
     }
     current = candidate;
