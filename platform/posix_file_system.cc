@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -281,13 +282,18 @@ Result<std::uint64_t> PosixFileSystem::length(Handle handle) {
 
 Result<bool> PosixFileSystem::held_elsewhere(Handle handle) {
   // A write lease is granted only while no other open file description
-  // refers to the file.
-  if (fcntl(handle, F_SETLEASE, F_WRLCK) == 0) {
-    fcntl(handle, F_SETLEASE, F_UNLCK);
-    return {false, {}};
+  // refers to the file. Another program's open while it is held breaks it,
+  // and the kernel tells the holder with a signal: SIGIO would end this
+  // program, so it asks for SIGURG, which is ignored unless handled.
+  if (fcntl(handle, F_SETSIG, SIGURG) != 0) return {false, {}};
+  if (fcntl(handle, F_SETLEASE, F_WRLCK) != 0) {
+    // No lease for this process or on this file system: it cannot be told.
+    return {errno == EAGAIN || errno == EBUSY, {}};
   }
-  if (errno == EAGAIN || errno == EBUSY) return {true, {}};
-  return {false, {}};  // no lease for this process or on this file system: it cannot be told
+  // An open that came in meanwhile waits for the lease to be given up.
+  int lease = fcntl(handle, F_GETLEASE);
+  fcntl(handle, F_SETLEASE, F_UNLCK);
+  return {lease >= 0 && lease != F_WRLCK, {}};
 }
 
 Outcome PosixFileSystem::copy_attributes(Handle from, Handle to) {

@@ -220,47 +220,86 @@ TEST_F(PassOnDisk, RefusesATemporaryLogOnAnotherFileSystemBeforeReDatingAnything
   std::filesystem::remove_all(shm_dir);
 }
 
-// The program is held for two seconds at its first flush while the log is
-// renamed away and a new one started in its place, as a mailer that turns
-// its log over would.
-TEST_F(PassOnDisk, RefusesToReplaceALogRenamedAwayDuringThePass) {
-  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
-  put("bink.log", kSession);
+// Runs the program on bink.log under strace, which holds it for two seconds
+// at the entry of the occurrence-th request of one kind; gives the tracer
+// once the program sits there. Its report goes to the file "errors".
+pid_t start_held_at(const std::string& directory, const char* request, long number,
+                    int occurrence) {
   pid_t tracer = fork();
-  ASSERT_GE(tracer, 0);
+  if (tracer < 0) return -1;
   if (tracer == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    if (chdir(directory.c_str()) != 0) _exit(126);
     int nothing = open("/dev/null", O_RDWR);
     dup2(nothing, 0);
     dup2(open("errors", O_WRONLY | O_CREAT, 0644), 2);
     setsid();
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // LeakSanitizer cannot work under ptrace
-    execlp("strace", "strace", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-           "inject=fsync:delay_enter=2000000:when=1", QUILLMAR_BINARY, "bink.log", nullptr);
+    std::string trace = std::string("trace=") + request;
+    std::string inject = std::string("inject=") + request +
+                         ":delay_enter=2000000:when=" + std::to_string(occurrence);
+    execlp("strace", "strace", "-o", "/dev/null", "-e", trace.c_str(), "-e", inject.c_str(),
+           QUILLMAR_BINARY, "bink.log", nullptr);
     _exit(127);
   }
-  // Wait until the program sits at the entry of its first flush.
-  auto at_flush = [](pid_t pid) {
+  auto sits_at = [number](pid_t pid) {
     std::ifstream now("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    return now >> number && number == SYS_fsync;
+    long current = -1;
+    return now >> current && current == number;
   };
-  bool held = false;
-  for (int i = 0; i < 1000 && !held; ++i, usleep(5000)) {
+  for (int i = 0; i < 1000; ++i, usleep(5000)) {
     std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) +
                            "/children");
     pid_t child = 0;
-    held = children >> child && at_flush(child);
+    if (children >> child && sits_at(child)) return tracer;
   }
-  ASSERT_TRUE(held) << "the program never reached its first flush";
-  ASSERT_EQ(rename(at("bink.log").c_str(), at("old.log").c_str()), 0);
-  write_file(at("bink.log"), "a new log\r\n");
+  kill(tracer, SIGKILL);
+  waitpid(tracer, nullptr, 0);
+  return -1;
+}
+
+int exit_status(pid_t tracer) {
   int status = 0;
   waitpid(tracer, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 51);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool have_strace() {
+  return std::system("command -v strace >/dev/null 2>&1") == 0;
+}
+
+// Held at its first flush, the log is renamed away and a new one started in
+// its place, as a mailer that turns its log over would.
+TEST_F(PassOnDisk, RefusesToReplaceALogRenamedAwayDuringThePass) {
+  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  put("bink.log", kSession);
+  pid_t tracer = start_held_at(dir.path(), "fsync", SYS_fsync, 1);
+  ASSERT_GT(tracer, 0) << "the program never reached its first flush";
+  ASSERT_EQ(rename(at("bink.log").c_str(), at("old.log").c_str()), 0);
+  write_file(at("bink.log"), "a new log\r\n");
+  EXPECT_EQ(exit_status(tracer), 51);
   EXPECT_EQ(get("errors"), report(51, 33));
   EXPECT_EQ(get("bink.log"), "a new log\r\n");
   EXPECT_EQ(get("old.log"), kSession);
+}
+
+// Held while it holds a write lease on the log (at the request that asks
+// whether the lease is being broken), a mailer opens the log to append: its
+// open waits for the lease, the kernel tells the program, and the program
+// must neither die of that nor miss it.
+TEST_F(PassOnDisk, NoticesAMailerThatOpensTheLogWhileItLooks) {
+  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  put("bink.log", kSession);
+  // The third file-control request: the signal for the lease, the lease, and
+  // the question whether it is being broken.
+  pid_t tracer = start_held_at(dir.path(), "fcntl", SYS_fcntl, 3);
+  ASSERT_GT(tracer, 0) << "the program never took the lease";
+  int mailer = open(at("bink.log").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(mailer, 0);
+  ASSERT_EQ(write(mailer, "appended\r\n", 10), 10);
+  close(mailer);
+  EXPECT_EQ(exit_status(tracer), 51);
+  EXPECT_EQ(get("errors"), report(51, 33));
+  EXPECT_EQ(get("bink.log"), kSession + "appended\r\n");
 }
 
 TEST_F(PassOnDisk, RefusesToReplaceALogThatAnotherProgramHoldsOpen) {
