@@ -92,8 +92,10 @@ def parse(trace_text, directory):
             continue
         name = match.group(2)
         counts[name] = counts.get(name, 0) + 1
-        requests.append(Request(len(requests), name, counts[name],
-                                split_args(match.group(3)), match.group(4)))
+        # A request killed on entry may show as "name(args <unfinished ...>) = ?".
+        args = match.group(3).replace(" <unfinished ...>", "")
+        requests.append(Request(len(requests), name, counts[name], split_args(args),
+                                match.group(4)))
     return requests
 
 
