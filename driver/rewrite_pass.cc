@@ -49,8 +49,9 @@ void refuse_log_as_temporary_log(OpenFileTable& files, FileSystem& fs,
     stop_with_error(kAccessDenied, open_step(temporary));
 }
 
-// The log is replaced by a rename, which cannot cross file systems; finding
-// out now keeps the pass from re-dating files for a log it cannot replace.
+// The log is replaced by a swap or a rename, neither of which can cross file
+// systems; finding out now keeps the pass from re-dating files for a log it
+// cannot replace.
 void refuse_other_file_system(OpenFileTable& files, FileSystem& fs) {
   std::optional<Handle> log = files.disk_handle(kLogFile);
   std::optional<Handle> temporary = files.disk_handle(kTemporaryLog);
