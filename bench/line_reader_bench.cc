@@ -105,6 +105,30 @@ void BM_TypicalLogLines(benchmark::State& state) {
 }
 BENCHMARK(BM_TypicalLogLines);
 
+// The pass's own way through a log: runs of lines that go through unchanged
+// are taken whole, and only the rest, received lines among them, one by one.
+bool not_received(std::string_view line) {
+  return line.size() < 32 || line.substr(18, 14) != "BINK Received-";
+}
+
+void BM_TypicalLogLinesInRuns(benchmark::State& state) {
+  static const std::string log = typical_log();
+  std::size_t taken = 0;
+  for (auto _ : state) {
+    MemorySource source(log);
+    LineReader reader(source);
+    reader.start(Step::open_log);
+    while (!reader.at_end(Step::test_log_end)) {
+      std::string_view run = reader.take_unchanged_lines(not_received);
+      taken += run.size();
+      if (run.empty()) benchmark::DoNotOptimize(reader.read_line(Step::read_log_line).bytes.data());
+    }
+  }
+  benchmark::DoNotOptimize(taken);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));
+}
+BENCHMARK(BM_TypicalLogLinesInRuns);
+
 // 256 bytes: a long log line; 4 KiB and 60,000: lines that cross a block
 // boundary often; 200,000: longer than the bytes examined, the rest copied out.
 void BM_LongLines(benchmark::State& state) {
