@@ -154,24 +154,21 @@ TEST(ManualPage, HasTheUsualSections) {
 
 // A location added to driver/step.h without documentation fails here, and so
 // does documentation of a location that no longer exists.
-TEST(ManualPage, ListsEveryStepLocation) {
+void expect_every_step_location(const std::set<int>& documented, const std::string& where) {
   std::map<int, std::string> steps = step_locations();
   ASSERT_GT(steps.size(), 30u) << "driver/step.h did not parse";
-  std::set<int> documented = page_entries("Step locations");
   EXPECT_EQ(listed(missing_from(numbers_of(steps), documented)), " (none)")
-      << "locations the manual page does not list";
+      << "locations " << where << " does not list";
   EXPECT_EQ(listed(missing_from(documented, numbers_of(steps))), " (none)")
-      << "locations the manual page lists that driver/step.h does not have";
+      << "locations " << where << " lists that driver/step.h does not have";
+}
+
+TEST(ManualPage, ListsEveryStepLocation) {
+  expect_every_step_location(page_entries("Step locations"), "the manual page");
 }
 
 TEST(Readme, ListsEveryStepLocation) {
-  std::map<int, std::string> steps = step_locations();
-  ASSERT_GT(steps.size(), 30u) << "driver/step.h did not parse";
-  std::set<int> documented = readme_rows("Step locations");
-  EXPECT_EQ(listed(missing_from(numbers_of(steps), documented)), " (none)")
-      << "locations the README does not list";
-  EXPECT_EQ(listed(missing_from(documented, numbers_of(steps))), " (none)")
-      << "locations the README lists that driver/step.h does not have";
+  expect_every_step_location(readme_rows("Step locations"), "the README");
 }
 
 TEST(ManualPageAndReadme, ListEveryErrorNumberTheSourceReports) {

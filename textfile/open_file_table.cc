@@ -98,11 +98,13 @@ void OpenFileTable::open_text_file(std::string_view name, Mode mode, int number,
   made->handle = opened.value;
   Entry& entry = add(std::move(made));
   if (mode == Mode::write) entry.buffer = std::make_unique<WriteBuffer>(fs_, opened.value);
-  if (mode == Mode::read) {
-    entry.source = std::make_unique<EntrySource>(fs_, opened.value, false);
-    entry.reader = std::make_unique<LineReader>(*entry.source);
-    entry.reader->start(step);
-  }
+  if (mode == Mode::read) start_reading(entry, opened.value, step);
+}
+
+void OpenFileTable::start_reading(Entry& entry, Handle handle, Step step) {
+  entry.source = std::make_unique<EntrySource>(fs_, handle, entry.device.has_value());
+  entry.reader = std::make_unique<LineReader>(*entry.source);
+  entry.reader->start(step);
 }
 
 Handle OpenFileTable::device_handle(Entry& entry, Access access, Step step) {
@@ -119,10 +121,7 @@ LineReader& OpenFileTable::reader(int number, Step step) {
   if (found.mode != Mode::read) stop_with_error(54, step);
   if (!found.reader) {  // a device, read from when first asked
     if (!can_read(*found.device)) stop_with_error(54, step);
-    Handle handle = device_handle(found, Access::read, step);
-    found.source = std::make_unique<EntrySource>(fs_, handle, true);
-    found.reader = std::make_unique<LineReader>(*found.source);
-    found.reader->start(step);
+    start_reading(found, device_handle(found, Access::read, step), step);
   }
   return *found.reader;
 }
@@ -155,12 +154,12 @@ std::string_view OpenFileTable::take_unchanged_lines(int number, LineReader::Lin
 void OpenFileTable::write_line(int number, std::string_view line, Step bytes_step,
                                Step line_end_step) {
   Entry& found = entry(number, bytes_step);
-  if (found.device || found.buffer || found.mode == Mode::read) {
+  if (found.mode != Mode::append || found.device) {
     write(found, line, bytes_step);
     write(found, kLineEnd, line_end_step);
     return;
   }
-  // A file written line by line gets each line and its line end in one
+  // A file appended to line by line gets each line and its line end in one
   // request; a short write is blamed on the part it cut.
   line_with_end_.assign(line);
   line_with_end_ += kLineEnd;

@@ -77,6 +77,7 @@ class OpenFileTable {
   std::unique_ptr<Entry> new_entry(std::string_view name, Mode mode, int number, Step step);
   Entry& add(std::unique_ptr<Entry> made);
   Handle device_handle(Entry& entry, Access access, Step step);
+  void start_reading(Entry& entry, Handle handle, Step step);
   LineReader& reader(int number, Step step);
   void write(Entry& entry, std::string_view bytes, Step step);
   Outcome release(Entry& entry);
