@@ -1,15 +1,9 @@
-#include <string_view>
-#include <vector>
-
-#include "driver/command_line.h"
 #include "driver/program.h"
-#include "platform/posix_file_system.h"
-#include "platform/terminal_display.h"
+#include "platform/native.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  quillmar::PosixFileSystem fs;
-  quillmar::TerminalDisplay display;
+  quillmar::NativeFileSystem fs;
+  quillmar::NativeDisplay display;
   quillmar::StandardError plain;
-  return quillmar::run_program(quillmar::command_tail(arguments), fs, display, plain);
+  return quillmar::run_program(quillmar::native_command_tail(argc, argv), fs, display, plain);
 }

@@ -19,12 +19,13 @@
 
 #include "driver/usage_screen.h"
 #include "tests/support/files.h"
+#include "tests/support/screen_checks.h"
 #include "tests/support/tmux_session.h"
 
 namespace quillmar::testing {
 namespace {
 
-const std::string kReport = "Error 53  at pgm-ctr: 1 ";  // the log file does not open
+const std::string kReport = kMissingLogReport;
 
 // Fills lines 1 to `height` with "old line N" in the terminal's own colours,
 // except the lines in `blank`, and leaves the cursor at `cursor`.
@@ -39,29 +40,10 @@ std::string fill_screen(int height, ScreenPosition cursor, std::vector<int> blan
          std::to_string(cursor.column) + "H'\n";
 }
 
-std::string old_line(int line) {
-  return "old line " + std::to_string(line);
-}
-
 std::string plain_usage_lines() {
   std::string text;
   for (std::string_view line : kUsageLines) text += std::string(line) + "\n";
   return text;
-}
-
-std::string row_text(const std::vector<ScreenCell>& row, int from, int count) {
-  std::string text;
-  for (int column = from; column < from + count; ++column) text += row[column - 1].character;
-  return text;
-}
-
-void expect_colours(const std::vector<ScreenCell>& row, int from, int to, CellColours colours,
-                    int line) {
-  for (int column = from; column <= to; ++column) {
-    const CellColours& got = row[column - 1].colours;
-    EXPECT_EQ(got, colours) << "line " << line << ", column " << column << ": foreground "
-                            << got.foreground << ", background " << got.background;
-  }
 }
 
 void expect_all_light_grey_on_black(TmuxSession& pane) {

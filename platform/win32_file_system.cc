@@ -1,0 +1,291 @@
+#include "platform/win32_file_system.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/win32_errors.h"
+
+namespace quillmar {
+
+namespace {
+
+constexpr std::size_t kNameBytes = 255;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kLargestRequest = 1u << 30;
+
+Outcome last_error() {
+  return outcome_of_win32_error(GetLastError());
+}
+
+bool writes(Access access) {
+  return access != Access::read;
+}
+
+DWORD rights(Access access) {
+  switch (access) {
+    case Access::read:
+      return GENERIC_READ;
+    case Access::write:
+    case Access::append:
+      return GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+    case Access::read_write:
+      return GENERIC_READ | GENERIC_WRITE;
+  }
+  return GENERIC_READ;
+}
+
+// The name as the file system is handed it at an open: its first 255 bytes,
+// letters in capitals.
+std::string prepared_name(std::string_view name) {
+  std::string prepared(name.substr(0, kNameBytes));
+  for (char& c : prepared)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return prepared;
+}
+
+// A name that the request would cut at a NUL byte names some other file.
+bool acceptable(std::string_view name) {
+  return name.find('\0') == std::string_view::npos;
+}
+
+std::string full_path(const std::string& name) {
+  char buffer[MAX_PATH * 4];
+  DWORD length = GetFullPathNameA(name.c_str(), sizeof buffer, buffer, nullptr);
+  if (length == 0 || length >= sizeof buffer) return name;
+  return std::string(buffer, length);
+}
+
+// Only ordinary disk files are opened, and the read-only attribute refuses
+// writing to everybody, whatever rights the account has.
+Outcome check_opened(HANDLE file, Access access) {
+  if (GetFileType(file) != FILE_TYPE_DISK) return refused(Refusal::access_denied);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return last_error();
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return refused(Refusal::access_denied);
+  if (writes(access) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+    return refused(Refusal::access_denied);
+  return {};
+}
+
+// Emptying waits for the checks, so that a read-only file keeps its bytes.
+Outcome start_at(HANDLE file, Opening opening, Access access) {
+  if (opening == Opening::emptied_or_new) {
+    if (!SetEndOfFile(file)) return last_error();
+  } else if (access == Access::append) {
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(file, zero, nullptr, FILE_END)) return last_error();
+  }
+  return {};
+}
+
+Result<FileId> identity_of(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return {{}, last_error()};
+  std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return {FileId{info.dwVolumeSerialNumber, index}, {}};
+}
+
+const char* device_file(Device device) {
+  switch (device) {
+    case Device::keyboard:
+      return "CON";
+    case Device::printer1:
+      return "LPT1";
+    case Device::printer2:
+      return "LPT2";
+    case Device::printer3:
+      return "LPT3";
+    case Device::serial1:
+      return "COM1";
+    case Device::serial2:
+      return "COM2";
+    case Device::screen:
+    case Device::null:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Win32FileSystem::~Win32FileSystem() {
+  for (const auto& [handle, file] : open_files_) CloseHandle(file.system_handle);
+}
+
+Result<Handle> Win32FileSystem::keep(void* system_handle, Access access) {
+  Handle handle = next_handle_++;
+  open_files_[handle] = OpenFile{system_handle, access, false};
+  return {handle, {}};
+}
+
+void* Win32FileSystem::system_handle(Handle handle) const {
+  auto file = open_files_.find(handle);
+  return file == open_files_.end() ? INVALID_HANDLE_VALUE : file->second.system_handle;
+}
+
+Result<Handle> Win32FileSystem::open(std::string_view name, Access access, Opening opening) {
+  std::string prepared = prepared_name(name);
+  if (!acceptable(prepared)) return {-1, refused(Refusal::name_not_acceptable)};
+  DWORD disposition = opening == Opening::existing ? OPEN_EXISTING : OPEN_ALWAYS;
+  HANDLE file = CreateFileA(prepared.c_str(), rights(access), kShareAll, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {-1, last_error()};
+  Outcome checked = check_opened(file, access);
+  if (checked.ok()) checked = start_at(file, opening, access);
+  if (!checked.ok()) {
+    CloseHandle(file);
+    return {-1, checked};
+  }
+  return keep(file, access);
+}
+
+Result<Handle> Win32FileSystem::open_device(Device device, Access access) {
+  const char* name = device_file(device);
+  if (!name) return {-1, refused(Refusal::invalid_function)};
+  HANDLE file = CreateFileA(name, rights(access), FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+      return {-1, failed(MediumFailure::unit_not_recognised)};  // no such port on this machine
+    return {-1, outcome_of_win32_error(error)};
+  }
+  return keep(file, access);
+}
+
+Result<std::size_t> Win32FileSystem::read(Handle handle, char* into, std::size_t count) {
+  DWORD done = 0;
+  DWORD asked = static_cast<DWORD>(std::min<std::size_t>(count, kLargestRequest));
+  if (!ReadFile(system_handle(handle), into, asked, &done, nullptr)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return {0, {}};
+    return {0, outcome_of_win32_error(error)};
+  }
+  return {done, {}};
+}
+
+Result<std::size_t> Win32FileSystem::write(Handle handle, std::string_view bytes) {
+  auto file = open_files_.find(handle);
+  if (file == open_files_.end()) return {0, refused(Refusal::invalid_handle)};
+  std::size_t total = 0;
+  while (total < bytes.size()) {
+    DWORD done = 0;
+    DWORD asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - total, kLargestRequest));
+    BOOL wrote = WriteFile(file->second.system_handle, bytes.data() + total, asked, &done, nullptr);
+    total += done;
+    if (!wrote) {
+      DWORD error = GetLastError();
+      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;  // a full medium
+      return {total, outcome_of_win32_error(error)};
+    }
+    if (done < asked) break;
+  }
+  file->second.written = true;
+  return {total, {}};
+}
+
+Outcome Win32FileSystem::set_position(Handle handle, std::uint64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(system_handle(handle), to, nullptr, FILE_BEGIN)) return last_error();
+  return {};
+}
+
+Outcome Win32FileSystem::close(Handle handle) {
+  auto file = open_files_.find(handle);
+  if (file == open_files_.end()) return refused(Refusal::invalid_handle);
+  OpenFile closing = file->second;
+  open_files_.erase(file);
+  // A received file's new date is on stable storage before its line is
+  // marked: Windows has no call that flushes a whole file system for a
+  // process without administrator rights.
+  Outcome flushed;
+  if (closing.access == Access::read_write && closing.written &&
+      !FlushFileBuffers(closing.system_handle))
+    flushed = last_error();
+  if (!CloseHandle(closing.system_handle)) return last_error();
+  return flushed;
+}
+
+Outcome Win32FileSystem::flush(Handle handle) {
+  if (!FlushFileBuffers(system_handle(handle))) return last_error();
+  return {};
+}
+
+Outcome Win32FileSystem::flush_written_files() {
+  return {};  // each was flushed as it was closed
+}
+
+Outcome Win32FileSystem::flush_directory_of(std::string_view) {
+  return {};  // NTFS keeps its directories in its own journal
+}
+
+Result<FileId> Win32FileSystem::identity(Handle handle) {
+  return identity_of(system_handle(handle));
+}
+
+Result<FileId> Win32FileSystem::identity(std::string_view name) {
+  std::string path(name);
+  if (!acceptable(path)) return {{}, refused(Refusal::name_not_acceptable)};
+  HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {{}, last_error()};
+  Result<FileId> id = identity_of(file);
+  CloseHandle(file);
+  return id;
+}
+
+Result<std::uint64_t> Win32FileSystem::length(Handle handle) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(system_handle(handle), &size)) return {0, last_error()};
+  return {static_cast<std::uint64_t>(size.QuadPart), {}};
+}
+
+Result<bool> Win32FileSystem::held_elsewhere(Handle) {
+  // There is no lease to ask for; a mailer that appends is seen by the length.
+  return {false, {}};
+}
+
+Outcome Win32FileSystem::copy_attributes(Handle, Handle) {
+  return {};  // the replace gives the new log the old one's attributes and security
+}
+
+Outcome Win32FileSystem::check_removable(std::string_view name) {
+  std::string path(name);
+  if (!acceptable(path)) return refused(Refusal::name_not_acceptable);
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+  // A delete looks among the ordinary files only.
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+    return refused(Refusal::file_not_found);
+  if (attributes & FILE_ATTRIBUTE_READONLY) return refused(Refusal::access_denied);
+  return {};
+}
+
+Outcome Win32FileSystem::replace(std::string_view to, std::string_view from) {
+  std::string replaced(to);
+  std::string replacement(from);
+  if (!acceptable(replaced) || !acceptable(replacement))
+    return refused(Refusal::name_not_acceptable);
+  // A rename does not replace an existing file; ReplaceFile does, in one step,
+  // so that the log is never missing. Full paths, since some versions refuse
+  // others.
+  if (!ReplaceFileA(full_path(replaced).c_str(), full_path(replacement).c_str(), nullptr,
+                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+    return last_error();
+  return {};
+}
+
+Outcome Win32FileSystem::exchange(std::string_view, std::string_view) {
+  return refused(Refusal::invalid_function);  // Windows cannot swap two files
+}
+
+Outcome Win32FileSystem::remove(std::string_view name) {
+  std::string path(name);
+  if (!acceptable(path)) return refused(Refusal::name_not_acceptable);
+  if (!DeleteFileA(path.c_str())) return last_error();
+  return {};
+}
+
+}  // namespace quillmar

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace quillmar {
+
+// The Win32 file system, which is the one the program was made for: drive
+// letters, "\" and "/" between directories, names matched without regard to
+// letter case, and the read-only, hidden and system attributes are its own.
+// Names given to an open are cut to 255 bytes and put in capitals; the other
+// requests take names as they are given.
+class Win32FileSystem : public FileSystem {
+ public:
+  ~Win32FileSystem() override;
+
+  Result<Handle> open(std::string_view path, Access access, Opening opening) override;
+  Result<Handle> open_device(Device device, Access access) override;
+  Result<std::size_t> read(Handle handle, char* into, std::size_t count) override;
+  Result<std::size_t> write(Handle handle, std::string_view bytes) override;
+  Outcome set_position(Handle handle, std::uint64_t offset) override;
+  Outcome close(Handle handle) override;
+  Outcome flush(Handle handle) override;
+  Outcome flush_written_files() override;
+  Outcome flush_directory_of(std::string_view path) override;
+  Result<FileId> identity(Handle handle) override;
+  Result<FileId> identity(std::string_view path) override;
+  Result<std::uint64_t> length(Handle handle) override;
+  Result<bool> held_elsewhere(Handle handle) override;
+  Outcome copy_attributes(Handle from, Handle to) override;
+  Outcome check_removable(std::string_view path) override;
+  Outcome replace(std::string_view to, std::string_view from) override;
+  Outcome exchange(std::string_view to, std::string_view from) override;
+  Outcome remove(std::string_view path) override;
+
+ private:
+  struct OpenFile {
+    void* system_handle = nullptr;
+    Access access = Access::read;
+    bool written = false;
+  };
+
+  Result<Handle> keep(void* system_handle, Access access);
+  void* system_handle(Handle handle) const;
+
+  std::map<Handle, OpenFile> open_files_;
+  Handle next_handle_ = 1;
+};
+
+}  // namespace quillmar
