@@ -107,6 +107,18 @@ const char* device_file(Device device) {
   return nullptr;
 }
 
+// The full path of an existing file with its last component as the
+// directory spells it, so that replacing it keeps the name's letter case.
+std::string spelled_on_disk(const std::string& name) {
+  std::string path = full_path(name);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return path;
+  FindClose(search);
+  std::size_t last = path.find_last_of("\\/");
+  return path.substr(0, last == std::string::npos ? 0 : last + 1) + found.cFileName;
+}
+
 }  // namespace
 
 Win32FileSystem::~Win32FileSystem() {
@@ -270,8 +282,8 @@ Outcome Win32FileSystem::replace(std::string_view to, std::string_view from) {
     return refused(Refusal::name_not_acceptable);
   // A rename does not replace an existing file; ReplaceFile does, in one step,
   // so that the log is never missing. Full paths, since some versions refuse
-  // others.
-  if (!ReplaceFileA(full_path(replaced).c_str(), full_path(replacement).c_str(), nullptr,
+  // others; the log keeps its name as it stands, whatever the argument's case.
+  if (!ReplaceFileA(spelled_on_disk(replaced).c_str(), full_path(replacement).c_str(), nullptr,
                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
     return last_error();
   return {};
