@@ -122,18 +122,6 @@ TEST(Screen, TheTerminalIsBackToNormalAfterTheProgram) {
   expect_colours(cells[24], 1, 80, kDefaultColours, 25);  // a new line, in the terminal's colours
 }
 
-struct ReportCase {
-  const char* name;
-  ScreenPosition cursor;
-  std::vector<int> blank;  // lines that the filling leaves empty
-  int report_line;
-  bool scrolls;
-};
-
-void PrintTo(const ReportCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class ScreenFailureReport : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(ScreenFailureReport, StandsOnTheLineBelowTheCursor) {
@@ -152,12 +140,7 @@ TEST_P(ScreenFailureReport, StandsOnTheLineBelowTheCursor) {
   EXPECT_EQ(row_text(cells[c.report_line - 1], 1, 25), kReport + " ") << "line " << c.report_line;
   expect_colours(cells[c.report_line - 1], 1, 24, kLightGreyOnBlack, c.report_line);
   EXPECT_EQ(pane.cursor(), (ScreenPosition{c.report_line, 25}));
-  for (int line = 1; line <= 25; ++line) {
-    if (line == c.report_line) continue;
-    int was = c.scrolls && line < 24 ? line + 1 : line;
-    bool empty = std::find(c.blank.begin(), c.blank.end(), was) != c.blank.end();
-    EXPECT_EQ(lines[line - 1], empty ? "" : old_line(was)) << "line " << line;
-  }
+  expect_old_lines_around_report(lines, c);
   if (c.scrolls) {
     // The line that scrolled in is blank in light grey on black after the report.
     expect_colours(cells[23], 25, 80, kLightGreyOnBlack, 24);
@@ -168,16 +151,8 @@ TEST_P(ScreenFailureReport, StandsOnTheLineBelowTheCursor) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tmux, ScreenFailureReport,
-                         ::testing::Values(ReportCase{"AfterTextOnLine10", {10, 12}, {}, 11, false},
-                                           ReportCase{"OnAnEmptyLine", {12, 1}, {12}, 13, false},
-                                           ReportCase{"InTheMiddleOfLine1", {1, 4}, {}, 2, false},
-                                           ReportCase{"OnLine24", {24, 12}, {}, 24, true},
-                                           ReportCase{"OnLine25", {25, 12}, {}, 24, true},
-                                           ReportCase{"AtTheEndOfLine25", {25, 80}, {}, 24, true}),
-                         [](const ::testing::TestParamInfo<ReportCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Tmux, ScreenFailureReport, ::testing::ValuesIn(report_cases()),
+                         report_case_name);
 
 TEST(Screen, ACompletedRunLeavesTheScreenAndTheCursorAsTheyWere) {
   ScratchDirectory scratch;

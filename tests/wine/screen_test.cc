@@ -103,18 +103,6 @@ TEST_F(WineUsage, At40By25LongLinesStartOnANewLineAndTheScreenScrolls) {
   expect_cleared_in_attribute_7(40, 25);
 }
 
-struct ReportCase {
-  const char* name;
-  ScreenPosition cursor;
-  std::vector<int> blank;
-  int report_line;
-  bool scrolls;
-};
-
-void PrintTo(const ReportCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class WineFailureReport : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(WineFailureReport, StandsOnTheLineBelowTheCursor) {
@@ -131,27 +119,14 @@ TEST_P(WineFailureReport, StandsOnTheLineBelowTheCursor) {
   auto cells = pane.cells();
   EXPECT_EQ(row_text(cells[c.report_line - 1], 1, 25), kMissingLogReport + " ");
   EXPECT_EQ(pane.cursor(), (ScreenPosition{c.report_line, 25}));
-  for (int line = 1; line <= 25; ++line) {
-    if (line == c.report_line) continue;
-    int was = c.scrolls && line < 24 ? line + 1 : line;
-    bool empty = std::find(c.blank.begin(), c.blank.end(), was) != c.blank.end();
-    EXPECT_EQ(lines[line - 1], empty ? "" : old_line(was)) << "line " << line;
-  }
+  expect_old_lines_around_report(lines, c);
   std::vector<std::string> attributes = attribute_lines(scratch);
   expect_attribute_7(attributes, c.report_line, 1, 24);
   if (c.scrolls) expect_attribute_7(attributes, 24, 25, 80);  // the line that scrolled in
 }
 
-INSTANTIATE_TEST_SUITE_P(Console, WineFailureReport,
-                         ::testing::Values(ReportCase{"AfterTextOnLine10", {10, 12}, {}, 11, false},
-                                           ReportCase{"OnAnEmptyLine", {12, 1}, {12}, 13, false},
-                                           ReportCase{"InTheMiddleOfLine1", {1, 4}, {}, 2, false},
-                                           ReportCase{"OnLine24", {24, 12}, {}, 24, true},
-                                           ReportCase{"OnLine25", {25, 12}, {}, 24, true},
-                                           ReportCase{"AtTheEndOfLine25", {25, 80}, {}, 24, true}),
-                         [](const ::testing::TestParamInfo<ReportCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Console, WineFailureReport, ::testing::ValuesIn(report_cases()),
+                         report_case_name);
 
 TEST(WineScreen, ACompletedRunLeavesTheScreenAndTheCursorAsTheyWere) {
   ScratchDirectory scratch;
