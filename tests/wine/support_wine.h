@@ -1,0 +1,140 @@
+// Helpers for running the Windows build's file tests under wine: DOS paths
+// for Linux ones, the environment that tells stage.exe what to do, and wine's
+// own attrib.exe for the DOS attributes.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+
+namespace quillmar::testing {
+
+// Wine maps drive Z: to the Linux root.
+inline std::string windows_path(const std::string& unix_path) {
+  std::string path = "Z:" + unix_path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+inline std::string in_capitals(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// Sets an environment variable for the runs made while it lives (stage.exe
+// reads QUILLMAR_TAIL and QUILLMAR_STDOUT), then puts back what was there.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The wine loader and prefix, as quillmar-under-wine names them, so that the
+// tools run in the prefix the program runs in.
+struct WineSetup {
+  std::string loader;
+  std::string prefix;
+};
+
+inline std::string quoted_after(const std::string& script, const std::string& opening) {
+  std::size_t start = script.find(opening);
+  if (start == std::string::npos) throw std::runtime_error("no " + opening + " in the script");
+  start += opening.size();
+  return script.substr(start, script.find('\'', start) - start);
+}
+
+inline WineSetup wine_setup() {
+  std::string script = read_file(QUILLMAR_BINARY);
+  return {quoted_after(script, "\nexec '"), quoted_after(script, "\nWINEPREFIX='")};
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a program of the wine prefix (attrib, cmd) through the loader.
+inline ToolRun run_wine_tool(const std::vector<std::string>& words) {
+  WineSetup wine = wine_setup();
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) throw std::runtime_error("cannot make a pipe");
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("cannot fork");
+  if (child == 0) {
+    close(pipe_ends[0]);
+    dup2(pipe_ends[1], 1);
+    setenv("WINEPREFIX", wine.prefix.c_str(), 1);
+    setenv("WINEDEBUG", "-all", 1);
+    std::vector<std::string> copies = words;
+    std::vector<char*> argv{wine.loader.data()};
+    for (std::string& word : copies) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  ToolRun run;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
+    run.output.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_ends[0]);
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  return run;
+}
+
+// What wine's attrib.exe says of a file: the attribute letters it lists
+// (A, R, H, S), as the directory search reports them to a Windows program,
+// and all it wrote, to show when the letters are not there.
+struct Attributes {
+  std::string letters;
+  std::string said;
+};
+
+inline Attributes dos_attributes(const std::string& unix_path) {
+  std::string path = windows_path(unix_path);
+  ToolRun listing = run_wine_tool({"attrib", path});
+  Attributes found{"", "status " + std::to_string(listing.status) + ": " + listing.output};
+  std::size_t at = listing.output.find(path);
+  if (listing.status != 0 || at == std::string::npos) return found;
+  for (char c : listing.output.substr(0, at))
+    if (c != ' ') found.letters += c;
+  return found;
+}
+
+// Gives a file a DOS attribute ('R', 'H' or 'S') with attrib.exe, then lists
+// what it has.
+inline Attributes give_dos_attribute(const std::string& unix_path, char letter) {
+  ToolRun set = run_wine_tool({"attrib", std::string("+") + letter, windows_path(unix_path)});
+  Attributes found = dos_attributes(unix_path);
+  found.said = "attrib +" + std::string(1, letter) + " status " + std::to_string(set.status) +
+               ": " + set.output + "; then " + found.said;
+  return found;
+}
+
+}  // namespace quillmar::testing
