@@ -268,7 +268,7 @@ class WineFailures : public WineFiles, public ::testing::WithParamInterface<Fail
 TEST_P(WineFailures, StopWithTheErrorThatWindowsGives) {
   const FailureCase& c = GetParam();
   if (c.argument.starts_with("Q:") || c.received.starts_with("Q:")) {
-    if (std::filesystem::exists(wine_setup().prefix + "/dosdevices/q:"))
+    if (std::filesystem::exists(std::string(QUILLMAR_WINE_PREFIX) + "/dosdevices/q:"))
       GTEST_SKIP() << "the wine prefix has a drive Q:";
   }
   make_directory(at("in/subdir"));

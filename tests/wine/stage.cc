@@ -111,6 +111,11 @@ int main(int argc, char** argv) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     output = CreateFileA(variable("QUILLMAR_STDOUT").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                          &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE) {
+      std::fprintf(stderr, "stage.exe: cannot create %s (%lu)\n",
+                   variable("QUILLMAR_STDOUT").c_str(), GetLastError());
+      return 122;
+    }
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = output;

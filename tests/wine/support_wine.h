@@ -52,25 +52,6 @@ class ScopedVariable {
   std::optional<std::string> old_;
 };
 
-// The wine loader and prefix, as quillmar-under-wine names them, so that the
-// tools run in the prefix the program runs in.
-struct WineSetup {
-  std::string loader;
-  std::string prefix;
-};
-
-inline std::string quoted_after(const std::string& script, const std::string& opening) {
-  std::size_t start = script.find(opening);
-  if (start == std::string::npos) throw std::runtime_error("no " + opening + " in the script");
-  start += opening.size();
-  return script.substr(start, script.find('\'', start) - start);
-}
-
-inline WineSetup wine_setup() {
-  std::string script = read_file(QUILLMAR_BINARY);
-  return {quoted_after(script, "\nexec '"), quoted_after(script, "\nWINEPREFIX='")};
-}
-
 struct ToolRun {
   int status = -1;
   std::string output;
@@ -78,7 +59,6 @@ struct ToolRun {
 
 // Runs a program of the wine prefix (attrib, cmd) through the loader.
 inline ToolRun run_wine_tool(const std::vector<std::string>& words) {
-  WineSetup wine = wine_setup();
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) throw std::runtime_error("cannot make a pipe");
   pid_t child = fork();
@@ -86,10 +66,11 @@ inline ToolRun run_wine_tool(const std::vector<std::string>& words) {
   if (child == 0) {
     close(pipe_ends[0]);
     dup2(pipe_ends[1], 1);
-    setenv("WINEPREFIX", wine.prefix.c_str(), 1);
+    setenv("WINEPREFIX", QUILLMAR_WINE_PREFIX, 1);
     setenv("WINEDEBUG", "-all", 1);
     std::vector<std::string> copies = words;
-    std::vector<char*> argv{wine.loader.data()};
+    std::string loader = QUILLMAR_WINE;
+    std::vector<char*> argv{loader.data()};
     for (std::string& word : copies) argv.push_back(word.data());
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
