@@ -17,7 +17,6 @@ Outcome outcome_of_win32_error(unsigned long error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
-    case ERROR_UNABLE_TO_REMOVE_REPLACED:
       return refused(Refusal::access_denied);
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:

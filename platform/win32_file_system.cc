@@ -260,7 +260,9 @@ Result<bool> Win32FileSystem::held_elsewhere(Handle) {
 }
 
 Outcome Win32FileSystem::copy_attributes(Handle, Handle) {
-  return {};  // the replace gives the new log the old one's attributes and security
+  // The new log is a file of ordinary attributes, as the rename gives it:
+  // a log that was read-only, hidden or system is never replaced.
+  return {};
 }
 
 Outcome Win32FileSystem::check_removable(std::string_view name) {
@@ -280,11 +282,12 @@ Outcome Win32FileSystem::replace(std::string_view to, std::string_view from) {
   std::string replacement(from);
   if (!acceptable(replaced) || !acceptable(replacement))
     return refused(Refusal::name_not_acceptable);
-  // A rename does not replace an existing file; ReplaceFile does, in one step,
-  // so that the log is never missing. Full paths, since some versions refuse
-  // others; the log keeps its name as it stands, whatever the argument's case.
-  if (!ReplaceFileA(spelled_on_disk(replaced).c_str(), full_path(replacement).c_str(), nullptr,
-                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+  // A plain rename does not replace an existing file. MoveFileEx told to
+  // replace it does, in one step, so that the log is never missing; ReplaceFile
+  // may move the old file aside first. The log keeps its name as it stands,
+  // whatever the argument's case, and the new name is on disk on return.
+  if (!MoveFileExA(full_path(replacement).c_str(), spelled_on_disk(replaced).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return last_error();
   return {};
 }
