@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "tests/support/files.h"
+#include "tests/support/run_command.h"
 
 namespace quillmar::testing {
 
@@ -26,42 +27,6 @@ std::string shell_quoted(const std::string& text) {
 void pause_a_little() {
   timespec pause{0, 20 * 1000 * 1000};
   nanosleep(&pause, nullptr);
-}
-
-struct Finished {
-  int status = -1;
-  std::string output;
-};
-
-// Runs a program found on the path, without a shell, and gathers its standard output.
-Finished run_command(const std::vector<std::string>& arguments) {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) throw std::runtime_error("cannot make a pipe");
-  std::vector<std::string> copies = arguments;
-  std::vector<char*> argv;
-  for (std::string& argument : copies) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("cannot fork");
-  if (child == 0) {
-    dup2(pipe_ends[1], 1);
-    close(pipe_ends[0]);
-    close(pipe_ends[1]);
-    unsetenv("TMUX");  // a test run inside tmux starts a server of its own all the same
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  close(pipe_ends[1]);
-  Finished finished;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
-    finished.output.append(buffer, static_cast<std::size_t>(n));
-  close(pipe_ends[0]);
-  int wait_status = 0;
-  waitpid(child, &wait_status, 0);
-  finished.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  return finished;
 }
 
 void apply_sgr(const std::string& parameters, CellColours& colours) {

@@ -3,16 +3,13 @@
 // own attrib.exe for the DOS attributes.
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/run_command.h"
 
 namespace quillmar::testing {
 
@@ -52,41 +49,12 @@ class ScopedVariable {
   std::optional<std::string> old_;
 };
 
-struct ToolRun {
-  int status = -1;
-  std::string output;
-};
-
 // Runs a program of the wine prefix (attrib, cmd) through the loader.
-inline ToolRun run_wine_tool(const std::vector<std::string>& words) {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) throw std::runtime_error("cannot make a pipe");
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("cannot fork");
-  if (child == 0) {
-    close(pipe_ends[0]);
-    dup2(pipe_ends[1], 1);
-    setenv("WINEPREFIX", QUILLMAR_WINE_PREFIX, 1);
-    setenv("WINEDEBUG", "-all", 1);
-    std::vector<std::string> copies = words;
-    std::string loader = QUILLMAR_WINE;
-    std::vector<char*> argv{loader.data()};
-    for (std::string& word : copies) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(pipe_ends[1]);
-  ToolRun run;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipe_ends[0], buffer, sizeof buffer)) > 0)
-    run.output.append(buffer, static_cast<std::size_t>(n));
-  close(pipe_ends[0]);
-  int wait_status = 0;
-  waitpid(child, &wait_status, 0);
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  return run;
+inline Finished run_wine_tool(const std::vector<std::string>& words) {
+  std::vector<std::string> command = {"env", "WINEPREFIX=" QUILLMAR_WINE_PREFIX, "WINEDEBUG=-all",
+                                      QUILLMAR_WINE};
+  command.insert(command.end(), words.begin(), words.end());
+  return run_command(command);
 }
 
 // What wine's attrib.exe says of a file: the attribute letters it lists
@@ -99,7 +67,7 @@ struct Attributes {
 
 inline Attributes dos_attributes(const std::string& unix_path) {
   std::string path = windows_path(unix_path);
-  ToolRun listing = run_wine_tool({"attrib", path});
+  Finished listing = run_wine_tool({"attrib", path});
   Attributes found{"", "status " + std::to_string(listing.status) + ": " + listing.output};
   std::size_t at = listing.output.find(path);
   if (listing.status != 0 || at == std::string::npos) return found;
@@ -111,7 +79,7 @@ inline Attributes dos_attributes(const std::string& unix_path) {
 // Gives a file a DOS attribute ('R', 'H' or 'S') with attrib.exe, then lists
 // what it has.
 inline Attributes give_dos_attribute(const std::string& unix_path, char letter) {
-  ToolRun set = run_wine_tool({"attrib", std::string("+") + letter, windows_path(unix_path)});
+  Finished set = run_wine_tool({"attrib", std::string("+") + letter, windows_path(unix_path)});
   Attributes found = dos_attributes(unix_path);
   found.said = "attrib +" + std::string(1, letter) + " status " + std::to_string(set.status) +
                ": " + set.output + "; then " + found.said;
