@@ -298,7 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LogThatIsADirectory", "in", "in/a.txt", 75, 1},
         FailureCase{"ReceivedPathNamesADirectory", "bink.log", "@in\\subdir", 75, 12},
         FailureCase{"ReceivedPathInAMissingDirectory", "bink.log", "in\\nodir\\a.txt", 76, 12},
-        FailureCase{"ReceivedPathOnADriveThatDoesNotExist", "bink.log", "Q:\\A.TXT", 53, 12}),
+        FailureCase{"ReceivedPathOnADriveThatDoesNotExist", "bink.log", "Q:\\A.TXT", 53, 12},
+        // Windows opens its own device for this name in any directory: it is no disk file.
+        FailureCase{"ReceivedPathNamesTheNullDevice", "bink.log", "in\\nul", 75, 12}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.test_name; });
 
 struct TailCase {
