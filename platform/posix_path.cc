@@ -8,15 +8,12 @@
 #include <optional>
 #include <vector>
 
+#include "platform/letter_case.h"
 #include "platform/posix_errors.h"
 
 namespace quillmar {
 
 namespace {
-
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 std::vector<std::string> components(const std::string& path) {
   std::vector<std::string> parts;
@@ -66,7 +63,7 @@ OtherCase find_in_other_case(const std::string& directory, const std::string& na
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (capital(a[i]) != capital(b[i])) return false;
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/letter_case.h"
 #include "platform/win32_errors.h"
 
 namespace quillmar {
@@ -38,10 +39,7 @@ DWORD rights(Access access) {
 // The name as the file system is handed it at an open: its first 255 bytes,
 // letters in capitals.
 std::string prepared_name(std::string_view name) {
-  std::string prepared(name.substr(0, kNameBytes));
-  for (char& c : prepared)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return prepared;
+  return in_capitals(name.substr(0, kNameBytes));
 }
 
 // A name that the request would cut at a NUL byte names some other file.

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/letter_case.h"
+
 namespace quillmar {
 
 namespace {
@@ -18,17 +20,13 @@ constexpr std::array<std::pair<std::string_view, Device>, 8> kDevices{{
     {"COM2:", Device::serial2},
 }};
 
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 std::optional<Device> device_named(std::string_view name) {
   if (name.size() < 5) return std::nullopt;
   for (const auto& [device_name, device] : kDevices) {
     bool equal = true;
-    for (std::size_t i = 0; i < 5; ++i) equal = equal && upper(name[i]) == device_name[i];
+    for (std::size_t i = 0; i < 5; ++i) equal = equal && capital(name[i]) == device_name[i];
     if (equal) return device;
   }
   return std::nullopt;

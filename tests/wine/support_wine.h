@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/letter_case.h"
 #include "tests/support/files.h"
 #include "tests/support/run_command.h"
 
@@ -19,12 +20,6 @@ inline std::string windows_path(const std::string& unix_path) {
   for (char& c : path)
     if (c == '/') c = '\\';
   return path;
-}
-
-inline std::string in_capitals(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 // Sets an environment variable for the runs made while it lives (stage.exe
