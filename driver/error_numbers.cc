@@ -29,6 +29,7 @@ int platform_error_number(Refusal refusal) {
     case Refusal::none:
     case Refusal::invalid_function:
     case Refusal::invalid_handle:
+    case Refusal::sharing_violation:
     case Refusal::other:
       break;
   }

@@ -10,6 +10,7 @@ namespace quillmar {
 namespace {
 
 constexpr std::string_view kJournalName = "quillmar.log";
+constexpr int kNameTooLong = 64;
 constexpr int kAccessDenied = 75;
 constexpr int kOtherDrive = 74;
 constexpr int kNoSuchFile = 53;
@@ -37,7 +38,13 @@ bool names_nothing(Outcome outcome) {
   return outcome == refused(Refusal::file_not_found) || outcome == refused(Refusal::path_not_found);
 }
 
-// Emptying a temporary log that is the log itself would lose the log.
+// An open would cut a longer name and make the temporary log under another
+// name than the swap and the remove ask for, perhaps the log's own.
+void refuse_long_temporary_name(const TemporaryName& temporary) {
+  if (temporary.path.size() > kLongestName) stop_with_error(kNameTooLong, open_step(temporary));
+}
+
+// Making the temporary log anew where the log itself lies would lose the log.
 void refuse_log_as_temporary_log(OpenFileTable& files, FileSystem& fs,
                                  const TemporaryName& temporary) {
   std::optional<Handle> log = files.disk_handle(kLogFile);
@@ -47,6 +54,17 @@ void refuse_log_as_temporary_log(OpenFileTable& files, FileSystem& fs,
   check(existing.outcome, open_step(temporary));
   if (existing.value == checked(fs.identity(*log), open_step(temporary)))
     stop_with_error(kAccessDenied, open_step(temporary));
+}
+
+// Marked lines appended to the log itself would be lost with it, or make it
+// grow on every run.
+void refuse_journal_as_log(OpenFileTable& files, FileSystem& fs) {
+  std::optional<Handle> log = files.disk_handle(kLogFile);
+  std::optional<Handle> journal = files.disk_handle(kJournalFile);
+  if (!log || !journal) return;
+  FileId log_id = checked(fs.identity(*log), Step::open_journal);
+  if (checked(fs.identity(*journal), Step::open_journal) == log_id)
+    stop_with_error(kAccessDenied, Step::open_journal);
 }
 
 // The log is replaced by a swap or a rename, neither of which can cross file
@@ -95,6 +113,9 @@ bool grown_or_held(OpenFileTable& files, FileSystem& fs, Handle log) {
   return length != files.bytes_read(kLogFile) || held;
 }
 
+// The log is held against other runs from here on: after the swap it lies
+// under the temporary name, where another run would take it for a file left
+// by a run that stopped.
 void refuse_changed_log(OpenFileTable& files, FileSystem& fs, std::string_view argument,
                         Handle log) {
   Result<FileId> named = fs.identity(argument);
@@ -104,27 +125,37 @@ void refuse_changed_log(OpenFileTable& files, FileSystem& fs, std::string_view a
   FileId read = checked(fs.identity(log), Step::check_log_unchanged);
   if (named.value != read || grown_or_held(files, fs, log))
     stop_with_error(kHeldByAnotherProgram, Step::check_log_unchanged);
+  check(fs.hold(log), Step::check_log_unchanged);
+}
+
+// Where the file system cannot swap, a plain rename replaces the log after
+// the last look. The log is closed first, since Windows replaces no file
+// that is open; the copy stays open, and so held, until it has the log's name.
+void rename_in_place(OpenFileTable& files, FileSystem& fs, std::string_view argument,
+                     const TemporaryName& temporary, Handle copy) {
+  files.close_file(kLogFile, rename_step(temporary));
+  files.close_file(kJournalFile, rename_step(temporary));
+  check(fs.replace(argument, temporary.path, copy), rename_step(temporary));
+  files.close_all_files();
 }
 
 // Swaps the temporary log and the log in one step, then looks at the old log
 // once more: a line appended to it in the moment before the swap, or a
-// mailer that opened it then, puts it back in its place. Where the file system
-// cannot swap, a plain rename replaces the log after the last look.
+// mailer that opened it then, puts it back in its place. Every file stays
+// open, and so held, until the old log is removed.
 void put_in_place(OpenFileTable& files, FileSystem& fs, std::string_view argument,
-                  const TemporaryName& temporary, Handle log) {
-  Outcome swapped = fs.exchange(argument, temporary.path);
-  if (swapped == refused(Refusal::invalid_function)) {
-    files.close_all_files();
-    check(fs.replace(argument, temporary.path), rename_step(temporary));
-    return;
-  }
+                  const TemporaryName& temporary, Handle log, Handle copy) {
+  Outcome swapped = fs.exchange(argument, temporary.path, copy);
+  if (swapped == refused(Refusal::invalid_function))
+    return rename_in_place(files, fs, argument, temporary, copy);
   check(swapped, rename_step(temporary));
   if (grown_or_held(files, fs, log)) {
-    check(fs.exchange(argument, temporary.path), Step::restore_log);
+    check(fs.exchange(argument, temporary.path, log), Step::restore_log);
     stop_with_error(kHeldByAnotherProgram, Step::check_log_unchanged);
   }
+  // The old log, under the temporary name.
+  check(fs.remove(temporary.path, log), Step::remove_old_log);
   files.close_all_files();
-  check(fs.remove(temporary.path), Step::remove_old_log);  // the old log, under the temporary name
 }
 
 // Everything is made durable before the swap, so that a crash leaves either
@@ -143,10 +174,11 @@ void replace_log(OpenFileTable& files, FileSystem& fs, std::string_view argument
   // A journal created by this run is no use unless its name survives too.
   if (journal) check(fs.flush_directory_of(kJournalName), Step::flush_journal);
   check(fs.flush_written_files(), Step::flush_received_files);
-  if (!log) stop_with_error(kNoSuchFile, Step::delete_log);  // a device is no file to replace
+  // A device is no file to replace.
+  if (!log || !temporary_log) stop_with_error(kNoSuchFile, Step::delete_log);
   check(fs.check_removable(argument), Step::delete_log);
   refuse_changed_log(files, fs, argument, *log);
-  put_in_place(files, fs, argument, temporary, *log);
+  put_in_place(files, fs, argument, temporary, *log, *temporary_log);
   check(fs.flush_directory_of(argument), Step::flush_directories);
   check(fs.flush_directory_of(temporary.path), Step::flush_directories);
 }
@@ -156,8 +188,10 @@ void replace_log(OpenFileTable& files, FileSystem& fs, std::string_view argument
 void run_rewrite_pass(OpenFileTable& files, FileSystem& fs, std::string_view argument) {
   files.open_text_file(argument, Mode::read, kLogFile, Step::open_log);
   TemporaryName temporary = temporary_name(argument);
+  refuse_long_temporary_name(temporary);
   refuse_log_as_temporary_log(files, fs, temporary);
   files.open_text_file(kJournalName, Mode::append, kJournalFile, Step::open_journal);
+  refuse_journal_as_log(files, fs);
   files.open_text_file(temporary.path, Mode::write, kTemporaryLog, open_step(temporary));
   refuse_other_file_system(files, fs);
   copy_log(files);

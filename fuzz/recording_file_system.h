@@ -75,6 +75,10 @@ class RecordingFileSystem : public FileSystem {
     note("held_elsewhere", handle);
     return inner_.held_elsewhere(handle);
   }
+  Outcome hold(Handle handle) override {
+    note("hold", handle);
+    return inner_.hold(handle);
+  }
   Outcome copy_attributes(Handle from, Handle to) override {
     note("copy_attributes", from);
     return inner_.copy_attributes(from, to);
@@ -83,17 +87,17 @@ class RecordingFileSystem : public FileSystem {
     note("check_removable", -1);
     return inner_.check_removable(path);
   }
-  Outcome replace(std::string_view to, std::string_view from) override {
-    note("replace", -1);
-    return inner_.replace(to, from);
+  Outcome replace(std::string_view to, std::string_view from, Handle held) override {
+    note("replace", held);
+    return inner_.replace(to, from, held);
   }
-  Outcome exchange(std::string_view to, std::string_view from) override {
-    note("exchange", -1);
-    return inner_.exchange(to, from);
+  Outcome exchange(std::string_view to, std::string_view from, Handle held) override {
+    note("exchange", held);
+    return inner_.exchange(to, from, held);
   }
-  Outcome remove(std::string_view path) override {
-    note("remove", -1);
-    return inner_.remove(path);
+  Outcome remove(std::string_view path, Handle held) override {
+    note("remove", held);
+    return inner_.remove(path, held);
   }
 
  private:

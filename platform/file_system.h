@@ -24,8 +24,19 @@ enum class Access { read, write, append, read_write };
 enum class Opening {
   existing,         // the file must exist
   existing_or_new,  // a missing file is created empty
-  emptied_or_new,   // an existing file is emptied, a missing one created; a link there is refused
+  // A new file of this run's own, which no other program may take over.
+  // What lies under the name already, in any letter case, is looked at
+  // first: one that another run holds is a sharing violation; a read-only
+  // file, a directory, anything but an ordinary file, or a link of either
+  // kind is access denied; any other file, left by a run that stopped, is
+  // removed without being opened for writing. Then the file is created,
+  // readable by its owner alone, with ordinary attributes, and held by this
+  // run until it is removed or the program ends.
+  fresh,
 };
+
+// The longest name an open keeps; a longer temporary name is refused.
+constexpr std::size_t kLongestName = 255;
 
 enum class Device { keyboard, screen, null, printer1, printer2, printer3, serial1, serial2 };
 
@@ -60,19 +71,28 @@ class FileSystem {
   virtual Result<std::uint64_t> length(Handle handle) = 0;
   // True when another program holds the file open; false where that cannot be told.
   virtual Result<bool> held_elsewhere(Handle handle) = 0;
+  // Holds the open file against other runs of this program, as a fresh file
+  // is held, until it is removed or the program ends: a sharing violation
+  // when another run holds it already.
+  virtual Outcome hold(Handle handle) = 0;
 
   // Gives `to` the permission bits of `from`, and its owner and group where the
   // process may change them.
   virtual Outcome copy_attributes(Handle from, Handle to) = 0;
   // What deleting the ordinary file at path would refuse, without deleting it.
   virtual Outcome check_removable(std::string_view path) = 0;
+  // The requests by name below act on a file that the run holds open
+  // through `held`: when the name no longer gives that file (another program
+  // removed or replaced it), they refuse with a sharing violation and change
+  // nothing.
+  //
   // Puts the file at `from` in the place of the file that `to` names, in one
   // step. A symbolic link at `to` stays a link; the file it points to is replaced.
-  virtual Outcome replace(std::string_view to, std::string_view from) = 0;
+  virtual Outcome replace(std::string_view to, std::string_view from, Handle held) = 0;
   // Swaps the files at `to` and `from` in one step, following a link at `to`
   // as replace does; invalid_function where the file system cannot.
-  virtual Outcome exchange(std::string_view to, std::string_view from) = 0;
-  virtual Outcome remove(std::string_view path) = 0;
+  virtual Outcome exchange(std::string_view to, std::string_view from, Handle held) = 0;
+  virtual Outcome remove(std::string_view path, Handle held) = 0;
 };
 
 }  // namespace quillmar

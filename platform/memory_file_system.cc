@@ -79,6 +79,21 @@ MemoryFileSystem::OpenFile* MemoryFileSystem::find(Handle handle) {
   return open == handles_.end() ? nullptr : &open->second;
 }
 
+bool MemoryFileSystem::held_by_others(const std::shared_ptr<File>& file, Handle except) const {
+  if (file->held_by_another_run) return true;
+  for (const auto& [handle, open] : handles_)
+    if (handle != except && open.holds && open.file == file) return true;
+  return false;
+}
+
+Outcome MemoryFileSystem::names_held_file(const std::string& path, Handle held) {
+  OpenFile* open = find(held);
+  if (!open || !open->file) return refused(Refusal::invalid_handle);
+  auto named = files_.find(path);
+  if (named == files_.end()) return refused(Refusal::file_not_found);
+  return named->second == open->file ? Outcome{} : refused(Refusal::sharing_violation);
+}
+
 Result<Handle> MemoryFileSystem::open(std::string_view path_view, Access access, Opening opening) {
   if (Outcome injected = request(Call::open); !injected.ok()) return {-1, injected};
   std::string path(path_view);
@@ -86,17 +101,23 @@ Result<Handle> MemoryFileSystem::open(std::string_view path_view, Access access,
   if (directories_.count(path)) return {-1, refused(Refusal::access_denied)};
   if (Outcome parent = parent_exists(path); !parent.ok()) return {-1, parent};
   auto existing = files_.find(path);
+  if (existing != files_.end() && opening == Opening::fresh) {
+    // What a stopped run left is removed; what another run holds is left alone.
+    if (held_by_others(existing->second, -1)) return {-1, refused(Refusal::sharing_violation)};
+    if (existing->second->read_only) return {-1, refused(Refusal::access_denied)};
+    files_.erase(existing);
+    existing = files_.end();
+  }
   if (existing == files_.end()) {
     if (opening == Opening::existing) return {-1, refused(Refusal::file_not_found)};
     add_file(path, "");
     existing = files_.find(path);
+    if (opening == Opening::fresh) existing->second->permissions = 0600;
   } else if (writes(access) && existing->second->read_only) {
     return {-1, refused(Refusal::access_denied)};
-  } else if (opening == Opening::emptied_or_new) {
-    existing->second->bytes.clear();
   }
   Handle handle = next_handle_++;
-  handles_[handle] = OpenFile{existing->second, Device::null, access, 0};
+  handles_[handle] = OpenFile{existing->second, Device::null, access, 0, opening == Opening::fresh};
   return {handle, {}};
 }
 
@@ -195,6 +216,15 @@ Result<bool> MemoryFileSystem::held_elsewhere(Handle handle) {
   return {open->file->held_elsewhere, {}};
 }
 
+Outcome MemoryFileSystem::hold(Handle handle) {
+  if (Outcome injected = request(Call::hold); !injected.ok()) return injected;
+  OpenFile* open = find(handle);
+  if (!open || !open->file) return refused(Refusal::invalid_handle);
+  if (held_by_others(open->file, handle)) return refused(Refusal::sharing_violation);
+  open->holds = true;
+  return {};
+}
+
 Outcome MemoryFileSystem::copy_attributes(Handle from, Handle to) {
   if (Outcome injected = request(Call::copy_attributes); !injected.ok()) return injected;
   OpenFile* source = find(from);
@@ -213,20 +243,23 @@ Outcome MemoryFileSystem::check_removable(std::string_view path_view) {
   return file->second->read_only ? refused(Refusal::access_denied) : Outcome{};
 }
 
-Outcome MemoryFileSystem::replace(std::string_view to_view, std::string_view from_view) {
+Outcome MemoryFileSystem::replace(std::string_view to_view, std::string_view from_view,
+                                  Handle held) {
   if (Outcome injected = request(Call::replace); !injected.ok()) return injected;
   std::string to(to_view);
   std::string from(from_view);
+  if (Outcome named = names_held_file(from, held); !named.ok()) return named;
   auto source = files_.find(from);
-  if (source == files_.end()) return refused(Refusal::file_not_found);
   if (Outcome parent = parent_exists(to); !parent.ok()) return parent;
   files_[to] = source->second;
   files_.erase(from);
   return {};
 }
 
-Outcome MemoryFileSystem::exchange(std::string_view to_view, std::string_view from_view) {
+Outcome MemoryFileSystem::exchange(std::string_view to_view, std::string_view from_view,
+                                   Handle held) {
   if (Outcome injected = request(Call::exchange); !injected.ok()) return injected;
+  if (Outcome named = names_held_file(std::string(from_view), held); !named.ok()) return named;
   auto to = files_.find(std::string(to_view));
   auto from = files_.find(std::string(from_view));
   if (to == files_.end() || from == files_.end()) return refused(Refusal::file_not_found);
@@ -234,9 +267,10 @@ Outcome MemoryFileSystem::exchange(std::string_view to_view, std::string_view fr
   return {};
 }
 
-Outcome MemoryFileSystem::remove(std::string_view path) {
+Outcome MemoryFileSystem::remove(std::string_view path, Handle held) {
   if (Outcome injected = request(Call::remove); !injected.ok()) return injected;
-  if (files_.erase(std::string(path)) == 0) return refused(Refusal::file_not_found);
+  if (Outcome named = names_held_file(std::string(path), held); !named.ok()) return named;
+  files_.erase(std::string(path));
   return {};
 }
 

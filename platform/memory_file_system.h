@@ -34,6 +34,7 @@ class MemoryFileSystem : public FileSystem {
     replace,
     exchange,
     remove,
+    hold,
   };
 
   struct File {
@@ -43,6 +44,7 @@ class MemoryFileSystem : public FileSystem {
     std::uint64_t node = 0;
     std::uint64_t stamp = 0;  // the clock's value at the last write through a handle
     bool held_elsewhere = false;
+    bool held_by_another_run = false;  // as by another run of this program
   };
 
   void add_file(const std::string& path, std::string bytes, bool read_only = false);
@@ -79,11 +81,12 @@ class MemoryFileSystem : public FileSystem {
   Result<FileId> identity(std::string_view path) override;
   Result<std::uint64_t> length(Handle handle) override;
   Result<bool> held_elsewhere(Handle handle) override;
+  Outcome hold(Handle handle) override;
   Outcome copy_attributes(Handle from, Handle to) override;
   Outcome check_removable(std::string_view path) override;
-  Outcome replace(std::string_view to, std::string_view from) override;
-  Outcome exchange(std::string_view to, std::string_view from) override;
-  Outcome remove(std::string_view path) override;
+  Outcome replace(std::string_view to, std::string_view from, Handle held) override;
+  Outcome exchange(std::string_view to, std::string_view from, Handle held) override;
+  Outcome remove(std::string_view path, Handle held) override;
 
  private:
   struct OpenFile {
@@ -91,6 +94,7 @@ class MemoryFileSystem : public FileSystem {
     Device device = Device::null;
     Access access = Access::read;
     std::uint64_t position = 0;
+    bool holds = false;  // holds the file against other runs
   };
 
   // Counts the request and runs what the test set up for it; gives the
@@ -98,6 +102,10 @@ class MemoryFileSystem : public FileSystem {
   Outcome request(Call call);
   Outcome parent_exists(const std::string& path) const;
   OpenFile* find(Handle handle);
+  // True when the file is held by anyone but the handle `except`.
+  bool held_by_others(const std::shared_ptr<File>& file, Handle except) const;
+  // Whether `path` still names the file open through `held`.
+  Outcome names_held_file(const std::string& path, Handle held);
 
   std::map<std::string, std::shared_ptr<File>> files_;
   std::set<std::string> directories_;

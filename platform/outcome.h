@@ -21,7 +21,8 @@ enum class Refusal : std::uint8_t {
   medium_full,          // a flush or a size change found no room left
   invalid_function,
   invalid_handle,
-  other,  // such as a file that another program holds and does not share
+  sharing_violation,  // another program, or another run of this one, holds the file
+  other,              // such as a file that another program holds and does not share
 };
 
 // A failure of the medium or device that a request met.

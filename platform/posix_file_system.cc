@@ -128,13 +128,12 @@ Result<Handle> PosixFileSystem::open_on_disk(const std::string& path, Access acc
   // file ignores it.
   int flags = access_flags(access) | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
   if (create) flags |= O_CREAT | O_EXCL;
-  if (opening == Opening::emptied_or_new) flags |= O_NOFOLLOW;
+  if (opening == Opening::fresh) flags |= O_NOFOLLOW;
   Handle handle = ::open(path.c_str(), flags, 0666);
   if (handle < 0) {
     int error = errno;
     struct stat status;
-    if (error == ELOOP && opening == Opening::emptied_or_new)
-      return {-1, refused(Refusal::access_denied)};
+    if (error == ELOOP && opening == Opening::fresh) return {-1, refused(Refusal::access_denied)};
     if (error == ENXIO && stat(path.c_str(), &status) == 0 && !S_ISCHR(status.st_mode) &&
         !S_ISBLK(status.st_mode))
       return {-1, refused(Refusal::access_denied)};  // a FIFO without a reader, or a socket
@@ -149,8 +148,7 @@ Result<Handle> PosixFileSystem::open_on_disk(const std::string& path, Access acc
     checked = refused(Refusal::access_denied);
   } else if (writes(access) && !(status.st_mode & S_IWUSR)) {
     checked = refused(Refusal::access_denied);  // the read-only attribute holds for root too
-  } else if (opening == Opening::emptied_or_new && status.st_size != 0 &&
-             ftruncate(handle, 0) != 0) {
+  } else if (opening == Opening::fresh && status.st_size != 0 && ftruncate(handle, 0) != 0) {
     checked = last_error(Request::other);
   }
   if (!checked.ok()) {
@@ -296,6 +294,10 @@ Result<bool> PosixFileSystem::held_elsewhere(Handle handle) {
   return {lease >= 0 && lease != F_WRLCK, {}};
 }
 
+Outcome PosixFileSystem::hold(Handle) {
+  return {};
+}
+
 Outcome PosixFileSystem::copy_attributes(Handle from, Handle to) {
   struct stat source;
   struct stat target;
@@ -320,15 +322,15 @@ Outcome PosixFileSystem::check_removable(std::string_view name) {
   return {};
 }
 
-Outcome PosixFileSystem::replace(std::string_view to, std::string_view from) {
+Outcome PosixFileSystem::replace(std::string_view to, std::string_view from, Handle) {
   return rename_over(to, from, 0);
 }
 
-Outcome PosixFileSystem::exchange(std::string_view to, std::string_view from) {
+Outcome PosixFileSystem::exchange(std::string_view to, std::string_view from, Handle) {
   return rename_over(to, from, RENAME_EXCHANGE);
 }
 
-Outcome PosixFileSystem::remove(std::string_view name) {
+Outcome PosixFileSystem::remove(std::string_view name, Handle) {
   Located located = locate(name);
   if (!located.outcome.ok()) return located.outcome;
   if (!located.exists) return refused(Refusal::file_not_found);

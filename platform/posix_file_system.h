@@ -28,11 +28,12 @@ class PosixFileSystem : public FileSystem {
   Result<FileId> identity(std::string_view path) override;
   Result<std::uint64_t> length(Handle handle) override;
   Result<bool> held_elsewhere(Handle handle) override;
+  Outcome hold(Handle handle) override;
   Outcome copy_attributes(Handle from, Handle to) override;
   Outcome check_removable(std::string_view path) override;
-  Outcome replace(std::string_view to, std::string_view from) override;
-  Outcome exchange(std::string_view to, std::string_view from) override;
-  Outcome remove(std::string_view path) override;
+  Outcome replace(std::string_view to, std::string_view from, Handle held) override;
+  Outcome exchange(std::string_view to, std::string_view from, Handle held) override;
+  Outcome remove(std::string_view path, Handle held) override;
 
  private:
   struct OpenFile {

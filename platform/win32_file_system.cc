@@ -68,7 +68,7 @@ Outcome check_opened(HANDLE file, Access access) {
 
 // Emptying waits for the checks, so that a read-only file keeps its bytes.
 Outcome start_at(HANDLE file, Opening opening, Access access) {
-  if (opening == Opening::emptied_or_new) {
+  if (opening == Opening::fresh) {
     if (!SetEndOfFile(file)) return last_error();
   } else if (access == Access::append) {
     LARGE_INTEGER zero{};
@@ -257,6 +257,10 @@ Result<bool> Win32FileSystem::held_elsewhere(Handle) {
   return {false, {}};
 }
 
+Outcome Win32FileSystem::hold(Handle) {
+  return {};
+}
+
 Outcome Win32FileSystem::copy_attributes(Handle, Handle) {
   // The new log is a file of ordinary attributes, as the rename gives it:
   // a log that was read-only, hidden or system is never replaced.
@@ -275,7 +279,7 @@ Outcome Win32FileSystem::check_removable(std::string_view name) {
   return {};
 }
 
-Outcome Win32FileSystem::replace(std::string_view to, std::string_view from) {
+Outcome Win32FileSystem::replace(std::string_view to, std::string_view from, Handle) {
   std::string replaced(to);
   std::string replacement(from);
   if (!acceptable(replaced) || !acceptable(replacement))
@@ -290,11 +294,11 @@ Outcome Win32FileSystem::replace(std::string_view to, std::string_view from) {
   return {};
 }
 
-Outcome Win32FileSystem::exchange(std::string_view, std::string_view) {
+Outcome Win32FileSystem::exchange(std::string_view, std::string_view, Handle) {
   return refused(Refusal::invalid_function);  // Windows cannot swap two files
 }
 
-Outcome Win32FileSystem::remove(std::string_view name) {
+Outcome Win32FileSystem::remove(std::string_view name, Handle) {
   std::string path(name);
   if (!acceptable(path)) return refused(Refusal::name_not_acceptable);
   if (!DeleteFileA(path.c_str())) return last_error();

@@ -238,6 +238,137 @@ TEST_F(RewritePassTest, ReportsWhatFailsAfterTheSwap) {
   }
 }
 
+// Names that would make the temporary log or the journal the log itself, or
+// another file than the swap asks for, are refused before anything is created.
+TEST_F(RewritePassTest, RefusesATemporaryNameOrAJournalThatCouldLoseTheLog) {
+  const std::string long_name(kLongestName - 3, 'b');  // plus ".$$$": one byte too many
+  struct Case {
+    const char* what;
+    std::string argument;
+    std::string report;
+  } cases[] = {
+      {"a plain temporary name longer than an open keeps", long_name, "Error 64  at pgm-ctr: 4 \n"},
+      {"a dotted one", long_name + ".", "Error 64  at pgm-ctr: 3 \n"},
+      {"the journal named as the log", "quillmar.log", "Error 75  at pgm-ctr: 2 \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs = MemoryFileSystem();
+    plain = MemoryErrorOutput();
+    SetUp();
+    fs.add_file(c.argument, kLog);
+    EXPECT_EQ(run(c.argument), std::stoi(c.report.substr(6)));
+    EXPECT_EQ(plain.text(), c.report);
+    EXPECT_EQ(bytes(c.argument), kLog);
+    EXPECT_EQ(fs.file("in/report.txt").stamp, 0u);
+    std::vector<std::string> expected{"bink.log", c.argument, "in/0a1b2c3d.we5", "in/notes.txt",
+                                      "in/report.txt"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(fs.paths(), expected);
+  }
+  EXPECT_EQ(run(std::string(kLongestName - 4, 'b')), 53);  // 255 bytes in all: the log is missing
+}
+
+TEST_F(RewritePassTest, AFileLeftUnderTheTemporaryNameIsRemovedAndANewOneMade) {
+  fs.add_file("bink.$$$", "left by a run that stopped\r\n");
+  std::uint64_t left = fs.file("bink.$$$").node;
+  fs.file("bink.log").permissions = 0640;
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(bytes("bink.log"), kSession + marked(kReport) + kBundle + marked(kNotes));
+  EXPECT_NE(fs.file("bink.log").node, left);
+  EXPECT_EQ(fs.file("bink.log").permissions, 0640u);
+  EXPECT_FALSE(fs.exists("bink.$$$"));
+}
+
+// Another run's temporary log, or one this run may not remove, is left as it
+// is, and so is everything else: no file is re-dated.
+TEST_F(RewritePassTest, ATemporaryNameThatAnotherRunHoldsStopsTheRunBeforeAnyReDating) {
+  struct Case {
+    const char* what;
+    std::function<void(MemoryFileSystem::File&)> make;
+    std::string report;
+  } cases[] = {
+      {"held by another run", [](MemoryFileSystem::File& file) { file.held_by_another_run = true; },
+       "Error 51  at pgm-ctr: 3 \n"},
+      {"read-only", [](MemoryFileSystem::File& file) { file.read_only = true; },
+       "Error 75  at pgm-ctr: 3 \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs = MemoryFileSystem();
+    plain = MemoryErrorOutput();
+    SetUp();
+    fs.add_file("bink.$$$", "another run's copy\r\n");
+    c.make(fs.file("bink.$$$"));
+    EXPECT_EQ(run(), std::stoi(c.report.substr(6)));
+    EXPECT_EQ(plain.text(), c.report);
+    EXPECT_EQ(bytes("bink.log"), kLog);
+    EXPECT_EQ(bytes("bink.$$$"), "another run's copy\r\n");
+    EXPECT_EQ(fs.file("in/report.txt").stamp, 0u);
+    EXPECT_EQ(bytes("quillmar.log"), "");
+  }
+}
+
+TEST_F(RewritePassTest, ALogThatAnotherRunHoldsIsNotSwapped) {
+  fs.before(Call::hold, 1, [this] { fs.file("bink.log").held_by_another_run = true; });
+  EXPECT_EQ(run(), 51);
+  EXPECT_EQ(plain.text(), "Error 51  at pgm-ctr: 33 \n");
+  EXPECT_EQ(bytes("bink.log"), kLog);
+  EXPECT_EQ(fs.count(Call::exchange), 0);
+}
+
+// Before each request by name under the temporary name, the name must still
+// give the file the run holds there; another program's file is never swapped
+// in as the log, nor removed.
+TEST_F(RewritePassTest, ActsUnderTheTemporaryNameOnlyOnTheFileItHolds) {
+  const std::string planted = "planted\r\n";
+  const std::string rewritten = kSession + marked(kReport) + kBundle + marked(kNotes);
+  struct Case {
+    const char* what;
+    Call call;
+    int occurrence;
+    std::string report;
+    std::string log;  // the log afterwards
+  } cases[] = {
+      {"before the swap", Call::exchange, 1, "Error 51  at pgm-ctr: 34 \n", kLog},
+      {"before the swap back", Call::exchange, 2, "Error 51  at pgm-ctr: 37 \n", rewritten},
+      {"before the remove", Call::remove, 1, "Error 51  at pgm-ctr: 38 \n", rewritten},
+      {"before the rename where nothing swaps", Call::replace, 1, "Error 51  at pgm-ctr: 34 \n",
+       kLog},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs = MemoryFileSystem();
+    plain = MemoryErrorOutput();
+    SetUp();
+    if (c.call == Call::replace) fs.fail(Call::exchange, 1, refused(Refusal::invalid_function));
+    if (c.occurrence == 2)  // a mailer's line makes the run swap back
+      fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
+    fs.before(c.call, c.occurrence, [&] { fs.add_file("bink.$$$", planted); });
+    EXPECT_EQ(run(), 51);
+    EXPECT_EQ(plain.text(), c.report);
+    EXPECT_EQ(bytes("bink.log"), c.log);
+    EXPECT_EQ(bytes("bink.$$$"), planted);
+    EXPECT_EQ(fs.open_handles(), 0);
+  }
+}
+
+TEST_F(RewritePassTest, WhereNothingSwapsTheCopyStaysOpenUntilItIsTheLog) {
+  fs.fail(Call::exchange, 1, refused(Refusal::invalid_function));
+  int open_at_rename = -1;
+  fs.before(Call::replace, 1, [&] { open_at_rename = fs.open_handles(); });
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(open_at_rename, 1);  // the log and the journal are closed, the copy is not
+  EXPECT_EQ(fs.open_handles(), 0);
+}
+
+TEST_F(RewritePassTest, AReceivedPathOfBlanksAloneIsEmptyBeforeTheFileSystemIsAsked) {
+  fs.add_file("bink.log", kReport + "+ 22 Dec 13:00:01 BINK Received-ZMod    \r\n");
+  EXPECT_EQ(run(), 64);
+  EXPECT_EQ(plain.text(), "Error 64  at pgm-ctr: 12 \n");
+  EXPECT_EQ(fs.count(Call::open), 4);  // the log, the journal, the copy, report.txt
+}
+
 TEST_F(RewritePassTest, AReceivedLineLongerThanTheBytesExaminedIsANameTooLong) {
   std::string line = "+ 22 Dec 13:00:01 BINK Received-ZMod " + std::string(70000, 'p') + "\r\n";
   fs.add_file("bink.log", kSession + line);

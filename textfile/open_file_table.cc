@@ -26,13 +26,14 @@ Access access_for(Mode mode) {
   return Access::read_write;
 }
 
-// Writing empties or creates; appending and byte mode create only what is missing.
+// Writing makes a new file of the run's own; appending and byte mode create
+// only what is missing.
 Opening opening_for(Mode mode) {
   switch (mode) {
     case Mode::read:
       return Opening::existing;
     case Mode::write:
-      return Opening::emptied_or_new;
+      return Opening::fresh;
     case Mode::append:
     case Mode::bytes:
       break;
@@ -73,7 +74,8 @@ OpenFileTable::Entry& OpenFileTable::entry(int number, Step step) {
 
 std::unique_ptr<OpenFileTable::Entry> OpenFileTable::new_entry(std::string_view name, Mode mode,
                                                                int number, Step step) {
-  if (name.empty()) stop_with_error(64, step);
+  // The file system drops blanks at the end of a name: one of blanks alone is empty.
+  if (name.find_first_not_of(' ') == std::string_view::npos) stop_with_error(64, step);
   if (find(number)) stop_with_error(55, step);
   auto made = std::make_unique<Entry>();
   made->number = number;
