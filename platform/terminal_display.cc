@@ -84,7 +84,13 @@ Position TerminalDisplay::ask_cursor() {
   quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
-  if (tcsetattr(fd_, TCSANOW, &quiet) != 0) return fallback;
+  // A break (Ctrl-C) would end the program with echo and line editing off:
+  // it is held back until the terminal has its own modes again.
+  breaks_.hold();
+  if (tcsetattr(fd_, TCSANOW, &quiet) != 0) {
+    breaks_.release();
+    return fallback;
+  }
   write_all(fd_, "\x1b[6n");
   std::string reply;
   Position at;
@@ -98,13 +104,24 @@ Position TerminalDisplay::ask_cursor() {
     reply.append(bytes, static_cast<std::size_t>(n));
     if (parse_report(reply, at)) {
       tcsetattr(fd_, TCSANOW, &saved_);
+      breaks_.release();
       return at;
     }
   }
   // Echo stays off until the end, so that a late reply is not shown; it is
-  // then thrown away instead of being left for the shell.
+  // then thrown away instead of being left for the shell. A break that came
+  // during the wait ends the program now, before anything is shown.
   awaiting_reply_ = true;
+  if (breaks_.break_pending()) give_back_modes();
   return fallback;
+}
+
+void TerminalDisplay::give_back_modes() {
+  tcdrain(fd_);
+  tcflush(fd_, TCIFLUSH);
+  tcsetattr(fd_, TCSANOW, &saved_);
+  awaiting_reply_ = false;
+  breaks_.release();
 }
 
 void TerminalDisplay::move_to(Position at) {
@@ -156,11 +173,7 @@ void TerminalDisplay::close(Position cursor) {
   terminal_cursor_ = {0, 0};
   move_to(cursor);
   send();
-  if (awaiting_reply_) {
-    tcdrain(fd_);
-    tcflush(fd_, TCIFLUSH);
-    tcsetattr(fd_, TCSANOW, &saved_);
-  }
+  if (awaiting_reply_) give_back_modes();
   ::close(fd_);
   fd_ = -1;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/break_hold.h"
 #include "platform/display.h"
 
 namespace quillmar {
@@ -27,6 +28,7 @@ class TerminalDisplay : public Display {
 
  private:
   Position ask_cursor();
+  void give_back_modes();
   void move_to(Position at);
   void use_colours(Attribute colours);
   void send();
@@ -37,6 +39,7 @@ class TerminalDisplay : public Display {
   Position cursor_;
   termios saved_{};
   bool awaiting_reply_ = false;  // the cursor report came too late and may still arrive
+  BreakHold breaks_;             // held while the terminal has the cursor question's modes
   std::string output_;
   Position terminal_cursor_{0, 0};  // where the terminal's cursor stands; {0, 0} when unknown
   int colours_ = -1;                // the colours in use; -1 when unknown

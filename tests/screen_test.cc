@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -26,6 +27,7 @@ namespace quillmar::testing {
 namespace {
 
 const std::string kReport = kMissingLogReport;
+const std::string kCursorQuery = "\x1b[6n";
 
 // Fills lines 1 to `height` with "old line N" in the terminal's own colours,
 // except the lines in `blank`, and leaves the cursor at `cursor`.
@@ -197,17 +199,20 @@ TEST(Screen, ATerminalOfTwoLinesCountsAsNone) {
 }
 
 // Runs the program with this argument on a pseudo-terminal of 80 by 25 that
-// never answers anything, and gathers what it wrote to the terminal.
+// never answers anything, and gathers what it wrote to the terminal. With
+// `break_at_query`, the terminal's interrupt character is typed as soon as
+// the cursor question has been read.
 struct SilentTerminalRun {
   int status = -1;
+  int signal = 0;  // the signal that ended the program, 0 when it exited
   std::string written;
   std::chrono::milliseconds took{0};
   termios before{};
   termios after{};
 };
 
-SilentTerminalRun run_on_silent_terminal(const std::string& directory,
-                                         const std::string& argument) {
+SilentTerminalRun run_on_silent_terminal(const std::string& directory, const std::string& argument,
+                                         bool break_at_query = false) {
   SilentTerminalRun run;
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -246,10 +251,16 @@ SilentTerminalRun run_on_silent_terminal(const std::string& directory,
       if (n <= 0) break;
       run.written.append(bytes, static_cast<std::size_t>(n));
     }
+    if (break_at_query && run.written.find(kCursorQuery) != std::string::npos) {
+      char interrupt = static_cast<char>(run.before.c_cc[VINTR]);
+      EXPECT_EQ(write(master, &interrupt, 1), 1);
+      break_at_query = false;
+    }
   }
   run.took = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - start);
   run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  run.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
   tcgetattr(watcher, &run.after);
   close(watcher);
   close(master);
@@ -279,6 +290,21 @@ TEST(Screen, ATerminalThatNeverAnswersGetsTheReportAboveTheBottomLine) {
   EXPECT_EQ(lines[23], kReport.substr(0, kReport.size() - 1));
   EXPECT_EQ(lines[24], old_line(25));
   EXPECT_EQ(pane.cursor(), (ScreenPosition{24, 25}));
+}
+
+// Ctrl-C while the program waits for the cursor report ends it by the
+// signal, with the terminal's modes as they were before the run and no
+// report shown.
+TEST(Screen, ABreakDuringTheCursorQuestionLeavesTheTerminalsModesAsTheyWere) {
+  ScratchDirectory scratch;
+  SilentTerminalRun run = run_on_silent_terminal(scratch.path(), "missing.log", true);
+  EXPECT_EQ(run.signal, SIGINT);
+  EXPECT_EQ(run.status, -1);
+  EXPECT_EQ(run.after.c_lflag, run.before.c_lflag);
+  EXPECT_EQ(run.after.c_iflag, run.before.c_iflag);
+  EXPECT_EQ(run.after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+  EXPECT_NE(run.written.find(kCursorQuery), std::string::npos);
+  EXPECT_EQ(run.written.find("Error"), std::string::npos);
 }
 
 }  // namespace
