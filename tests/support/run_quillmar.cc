@@ -6,11 +6,46 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace quillmar::testing {
 
 namespace {
+
+// A copy of the program that another user can run: the checkout may lie
+// where only its owner can reach it (root's home is 0700 on Debian).
+class ReachableCopy {
+ public:
+  ReachableCopy() {
+    std::string pattern = "/tmp/quillmar-program-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a directory for the copy");
+    directory_ = pattern;
+    path_ = directory_ + "/quillmar";
+    std::filesystem::copy_file(QUILLMAR_BINARY, path_);
+    namespace fs = std::filesystem;
+    fs::permissions(directory_, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  }
+  ~ReachableCopy() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string directory_;
+  std::string path_;
+};
+
+std::string program_for(const std::optional<RunAs>& as) {
+  if (!as) return QUILLMAR_BINARY;
+  static ReachableCopy copy;
+  return copy.path();
+}
 
 std::string read_all(int fd) {
   std::string text;
@@ -32,7 +67,7 @@ ProgramRun run_quillmar(const std::string& directory, const std::vector<std::str
   unlink(output_name);
   unlink(errors_name);
   std::vector<char*> argv;
-  std::string program = QUILLMAR_BINARY;
+  std::string program = program_for(as);
   argv.push_back(program.data());
   std::vector<std::string> copies = arguments;
   for (std::string& argument : copies) argv.push_back(argument.data());
