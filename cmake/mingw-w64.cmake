@@ -17,5 +17,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-# The tests run on the build machine against the Windows program, not in it.
-set(QUILLMAR_TESTS OFF CACHE BOOL "" FORCE)

@@ -51,6 +51,26 @@ set(quillmar_changelog "quillmar (${quillmar_changelog_version}) unstable; urgen
  -- ${CPACK_PACKAGE_CONTACT}  Tue, 22 Dec 2026 15:40:00 +0000
 ")
 
+# The licence's terms, from LICENSE: the text after its copyright line, each
+# line indented by one blank and an empty line written " .", as the
+# machine-readable copyright format wants.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE quillmar_license_lines)
+set(quillmar_license_terms "")
+set(quillmar_after_copyright FALSE)
+foreach(line IN LISTS quillmar_license_lines)
+  if(quillmar_after_copyright)
+    if(line STREQUAL "")
+      string(APPEND quillmar_license_terms " .\n")
+    else()
+      string(APPEND quillmar_license_terms " ${line}\n")
+    endif()
+  elseif(line MATCHES "^Copyright")
+    set(quillmar_after_copyright TRUE)
+  endif()
+endforeach()
+# The empty line after the copyright line starts no paragraph.
+string(REGEX REPLACE "^ \\.\n" "" quillmar_license_terms "${quillmar_license_terms}")
+
 set(quillmar_copyright "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: quillmar
 Upstream-Contact: ${CPACK_PACKAGE_CONTACT}
@@ -60,24 +80,7 @@ Copyright: 2026 The QUILLMAR authors
 License: Expat
 
 License: Expat
- Permission is hereby granted, free of charge, to any person obtaining a copy
- of this software and associated documentation files (the \"Software\"), to
- deal in the Software without restriction, including without limitation the
- rights to use, copy, modify, merge, publish, distribute, sublicense, and/or
- sell copies of the Software, and to permit persons to whom the Software is
- furnished to do so, subject to the following conditions:
- .
- The above copyright notice and this permission notice shall be included in
- all copies or substantial portions of the Software.
- .
- THE SOFTWARE IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR
- IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY,
- FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL THE
- AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER
- LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING
- FROM, OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS
- IN THE SOFTWARE.
-")
+${quillmar_license_terms}")
 
 set(quillmar_package_files ${CMAKE_BINARY_DIR}/package-files)
 file(WRITE ${quillmar_package_files}/copyright "${quillmar_copyright}")

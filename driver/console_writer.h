@@ -5,7 +5,7 @@
 
 #include "platform/display.h"
 #include "platform/error_output.h"
-#include "textfile/open_file_table.h"
+#include "textfile/screen_device.h"
 
 namespace quillmar {
 

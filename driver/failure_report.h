@@ -3,7 +3,7 @@
 #include <string>
 
 #include "driver/console_writer.h"
-#include "driver/stop.h"
+#include "failure/stop.h"
 
 namespace quillmar {
 

@@ -1,7 +1,7 @@
 #include "driver/rewrite_pass.h"
 
-#include "driver/stop.h"
 #include "driver/temporary_name.h"
+#include "failure/stop.h"
 #include "received/handle_log_line.h"
 #include "received/received_line.h"
 
@@ -10,18 +10,13 @@ namespace quillmar {
 namespace {
 
 constexpr std::string_view kJournalName = "quillmar.log";
-constexpr int kNameTooLong = 64;
-constexpr int kAccessDenied = 75;
-constexpr int kOtherDrive = 74;
-constexpr int kNoSuchFile = 53;
-constexpr int kHeldByAnotherProgram = 51;
 
 Step open_step(const TemporaryName& temporary) {
   return temporary.dotted ? Step::open_temporary_log_dotted : Step::open_temporary_log_plain;
 }
 
-Step rename_step(const TemporaryName& temporary) {
-  return temporary.dotted ? Step::rename_dotted : Step::rename_plain;
+Step swap_step(const TemporaryName& temporary) {
+  return temporary.dotted ? Step::swap_dotted : Step::swap_plain;
 }
 
 void check(Outcome outcome, Step step) {
@@ -41,7 +36,8 @@ bool names_nothing(Outcome outcome) {
 // An open would cut a longer name and make the temporary log under another
 // name than the swap and the remove ask for, perhaps the log's own.
 void refuse_long_temporary_name(const TemporaryName& temporary) {
-  if (temporary.path.size() > kLongestName) stop_with_error(kNameTooLong, open_step(temporary));
+  if (temporary.path.size() > kLongestName)
+    stop_with_error(Error::name_not_acceptable, open_step(temporary));
 }
 
 // Making the temporary log anew where the log itself lies would lose the log.
@@ -53,7 +49,7 @@ void refuse_log_as_temporary_log(OpenFileTable& files, FileSystem& fs,
   if (names_nothing(existing.outcome)) return;
   check(existing.outcome, open_step(temporary));
   if (existing.value == checked(fs.identity(*log), open_step(temporary)))
-    stop_with_error(kAccessDenied, open_step(temporary));
+    stop_with_error(Error::access_denied, open_step(temporary));
 }
 
 // Marked lines appended to the log itself would be lost with it, or make it
@@ -64,7 +60,7 @@ void refuse_journal_as_log(OpenFileTable& files, FileSystem& fs) {
   if (!log || !journal) return;
   FileId log_id = checked(fs.identity(*log), Step::open_journal);
   if (checked(fs.identity(*journal), Step::open_journal) == log_id)
-    stop_with_error(kAccessDenied, Step::open_journal);
+    stop_with_error(Error::access_denied, Step::open_journal);
 }
 
 // The log is replaced by a swap or a rename, neither of which can cross file
@@ -77,7 +73,7 @@ void refuse_other_file_system(OpenFileTable& files, FileSystem& fs) {
   FileId log_id = checked(fs.identity(*log), Step::check_same_file_system);
   FileId temporary_id = checked(fs.identity(*temporary), Step::check_same_file_system);
   if (log_id.device != temporary_id.device)
-    stop_with_error(kOtherDrive, Step::check_same_file_system);
+    stop_with_error(Error::other_drive, Step::check_same_file_system);
 }
 
 bool not_received(std::string_view line) {
@@ -119,12 +115,11 @@ bool grown_or_held(OpenFileTable& files, FileSystem& fs, Handle log) {
 void refuse_changed_log(OpenFileTable& files, FileSystem& fs, std::string_view argument,
                         Handle log) {
   Result<FileId> named = fs.identity(argument);
-  if (names_nothing(named.outcome))
-    stop_with_error(kHeldByAnotherProgram, Step::check_log_unchanged);
+  if (names_nothing(named.outcome)) stop_with_error(Error::log_changed, Step::check_log_unchanged);
   check(named.outcome, Step::check_log_unchanged);
   FileId read = checked(fs.identity(log), Step::check_log_unchanged);
   if (named.value != read || grown_or_held(files, fs, log))
-    stop_with_error(kHeldByAnotherProgram, Step::check_log_unchanged);
+    stop_with_error(Error::log_changed, Step::check_log_unchanged);
   check(fs.hold(log), Step::check_log_unchanged);
 }
 
@@ -133,9 +128,9 @@ void refuse_changed_log(OpenFileTable& files, FileSystem& fs, std::string_view a
 // that is open; the copy stays open, and so held, until it has the log's name.
 void rename_in_place(OpenFileTable& files, FileSystem& fs, std::string_view argument,
                      const TemporaryName& temporary, Handle copy) {
-  files.close_file(kLogFile, rename_step(temporary));
-  files.close_file(kJournalFile, rename_step(temporary));
-  check(fs.replace(argument, temporary.path, copy), rename_step(temporary));
+  files.close_file(kLogFile, swap_step(temporary));
+  files.close_file(kJournalFile, swap_step(temporary));
+  check(fs.replace(argument, temporary.path, copy), swap_step(temporary));
   files.close_all_files();
 }
 
@@ -148,10 +143,10 @@ void put_in_place(OpenFileTable& files, FileSystem& fs, std::string_view argumen
   Outcome swapped = fs.exchange(argument, temporary.path, copy);
   if (swapped == refused(Refusal::invalid_function))
     return rename_in_place(files, fs, argument, temporary, copy);
-  check(swapped, rename_step(temporary));
+  check(swapped, swap_step(temporary));
   if (grown_or_held(files, fs, log)) {
     check(fs.exchange(argument, temporary.path, log), Step::restore_log);
-    stop_with_error(kHeldByAnotherProgram, Step::check_log_unchanged);
+    stop_with_error(Error::log_changed, Step::check_log_unchanged);
   }
   // The old log, under the temporary name.
   check(fs.remove(temporary.path, log), Step::remove_old_log);
@@ -175,8 +170,8 @@ void replace_log(OpenFileTable& files, FileSystem& fs, std::string_view argument
   if (journal) check(fs.flush_directory_of(kJournalName), Step::flush_journal);
   check(fs.flush_written_files(), Step::flush_received_files);
   // A device is no file to replace.
-  if (!log || !temporary_log) stop_with_error(kNoSuchFile, Step::delete_log);
-  check(fs.check_removable(argument), Step::delete_log);
+  if (!log || !temporary_log) stop_with_error(Error::no_such_file, Step::check_log_replaceable);
+  check(fs.check_removable(argument), Step::check_log_replaceable);
   refuse_changed_log(files, fs, argument, *log);
   put_in_place(files, fs, argument, temporary, *log, *temporary_log);
   check(fs.flush_directory_of(argument), Step::flush_directories);

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/step.h"
-#include "platform/memory_file_system.h"
+#include "failure/step.h"
+#include "tests/support/memory_file_system.h"
 
 namespace quillmar::fuzz {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/stop.h"
+#include "failure/stop.h"
 #include "fuzz/check.h"
 #include "fuzz/expand.h"
 #include "fuzz/expected_line.h"
@@ -22,8 +22,8 @@
 #include "fuzz/received_model.h"
 #include "fuzz/recording_file_system.h"
 #include "fuzz/reference_reader.h"
-#include "platform/memory_file_system.h"
 #include "received/handle_log_line.h"
+#include "tests/support/memory_file_system.h"
 #include "textfile/open_file_table.h"
 
 namespace quillmar::fuzz {

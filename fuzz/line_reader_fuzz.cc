@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/stop.h"
+#include "failure/stop.h"
 #include "fuzz/check.h"
 #include "fuzz/expand.h"
 #include "fuzz/piece_source.h"

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "driver/program.h"
-#include "platform/error_output.h"
-#include "platform/memory_display.h"
 #include "platform/posix_file_system.h"
+#include "tests/support/memory_display.h"
+#include "tests/support/memory_error_output.h"
 
 namespace {
 

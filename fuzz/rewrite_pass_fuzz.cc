@@ -14,9 +14,9 @@
 #include "fuzz/expected_line.h"
 #include "fuzz/fixture.h"
 #include "fuzz/reference_reader.h"
-#include "platform/error_output.h"
-#include "platform/memory_display.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_display.h"
+#include "tests/support/memory_error_output.h"
+#include "tests/support/memory_file_system.h"
 
 namespace quillmar::fuzz {
 namespace {

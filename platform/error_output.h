@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace quillmar {
@@ -17,15 +16,6 @@ class ErrorOutput {
 class StandardError : public ErrorOutput {
  public:
   void write(std::string_view text) override;
-};
-
-class MemoryErrorOutput : public ErrorOutput {
- public:
-  void write(std::string_view text) override { text_ += text; }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
 };
 
 }  // namespace quillmar

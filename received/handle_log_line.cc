@@ -1,14 +1,12 @@
 #include "received/handle_log_line.h"
 
-#include "driver/stop.h"
+#include "failure/stop.h"
 #include "received/received_line.h"
 #include "received/redate_received_file.h"
 
 namespace quillmar {
 
 namespace {
-
-constexpr int kNameTooLong = 64;
 
 // A line longer than the bytes examined goes through whole: the examined
 // bytes, the rest as read, and one line end.
@@ -34,7 +32,8 @@ void handle_log_line(OpenFileTable& files, const LogLine& line) {
   }
   // The path of a line longer than the bytes examined is longer than any file
   // system takes.
-  if (line.end == LineEnd::continues) stop_with_error(kNameTooLong, Step::open_received);
+  if (line.end == LineEnd::continues)
+    stop_with_error(Error::name_not_acceptable, Step::open_received);
   std::string_view path = received_path(line.bytes);
   if (is_mail_bundle(path)) {
     copy_line(files, line, Step::write_bundle_bytes, Step::write_bundle_line_end);

@@ -13,8 +13,9 @@
 #include "driver/failure_report.h"
 #include "driver/program.h"
 #include "driver/usage_screen.h"
-#include "platform/memory_display.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_display.h"
+#include "tests/support/memory_error_output.h"
+#include "tests/support/memory_file_system.h"
 
 namespace quillmar {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/stop.h"
+#include "failure/stop.h"
 #include "tests/support/string_source.h"
 
 namespace quillmar {

@@ -14,6 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "failure/error.h"
+#include "failure/step.h"
+
 namespace {
 
 const std::string kSourceDir = QUILLMAR_SOURCE_DIR;
@@ -46,49 +49,15 @@ std::string section(const std::string& text, const std::string& heading, const s
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// The enum of driver/step.h, by number.
-std::map<int, std::string> step_locations() {
-  std::string header = read_text(kSourceDir + "/driver/step.h");
-  std::size_t start = header.find("enum class Step");
-  std::size_t end = header.find("};", start);
-  EXPECT_NE(start, std::string::npos);
-  std::string body = header.substr(start, end - start);
-  std::map<int, std::string> steps;
-  std::regex entry(R"((\w+)\s*=\s*(\d+)\s*,?)");
-  for (std::sregex_iterator it(body.begin(), body.end(), entry), stop; it != stop; ++it)
-    steps[std::stoi((*it)[2])] = (*it)[1];
-  return steps;
-}
-
-std::set<int> numbers_of(const std::map<int, std::string>& steps) {
+std::set<int> step_locations() {
   std::set<int> numbers;
-  for (const auto& [number, name] : steps) numbers.insert(number);
+  for (quillmar::Step step : quillmar::kEveryStep) numbers.insert(quillmar::location(step));
   return numbers;
 }
 
-// Every error number the source can report: the results of the translation
-// tables, and the first argument of each stop_with_error call, written as a
-// number or as a named constant of the same file.
 std::set<int> reported_error_numbers() {
-  std::set<int> numbers = numbers_matching(read_text(kSourceDir + "/driver/error_numbers.cc"),
-                                           std::regex(R"(return\s+(\d+)\s*;)"));
-  std::regex call(R"(stop_with_error\(\s*(\w+)\s*,)");
-  for (const char* directory : {"driver", "received", "textfile"}) {
-    for (const auto& file : std::filesystem::directory_iterator(kSourceDir + "/" + directory)) {
-      if (file.path().extension() != ".cc") continue;
-      std::string code = read_text(file.path());
-      for (std::sregex_iterator it(code.begin(), code.end(), call), end; it != end; ++it) {
-        std::string argument = (*it)[1];
-        if (std::isdigit(static_cast<unsigned char>(argument[0]))) {
-          numbers.insert(std::stoi(argument));
-          continue;
-        }
-        std::smatch constant;
-        std::regex definition("constexpr int " + argument + R"(\s*=\s*(\d+)\s*;)");
-        if (std::regex_search(code, constant, definition)) numbers.insert(std::stoi(constant[1]));
-      }
-    }
-  }
+  std::set<int> numbers;
+  for (quillmar::Error error : quillmar::kEveryError) numbers.insert(quillmar::number(error));
   return numbers;
 }
 
@@ -106,7 +75,10 @@ std::set<int> readme_rows(const std::string& heading) {
 
 std::string listed(const std::set<int>& numbers) {
   std::string text;
-  for (int number : numbers) text += " " + std::to_string(number);
+  for (int number : numbers) {
+    text += ' ';
+    text += std::to_string(number);
+  }
   return text.empty() ? " (none)" : text;
 }
 
@@ -152,15 +124,21 @@ TEST(ManualPage, HasTheUsualSections) {
     EXPECT_NE(page.find(std::string("\n") + heading + "\n"), std::string::npos) << heading;
 }
 
-// A location added to driver/step.h without documentation fails here, and so
-// does documentation of a location that no longer exists.
+// A step location added without documentation fails here, and so does
+// documentation of a location that no longer exists.
 void expect_every_step_location(const std::set<int>& documented, const std::string& where) {
-  std::map<int, std::string> steps = step_locations();
-  ASSERT_GT(steps.size(), 30u) << "driver/step.h did not parse";
-  EXPECT_EQ(listed(missing_from(numbers_of(steps), documented)), " (none)")
+  std::set<int> steps = step_locations();
+  EXPECT_EQ(listed(missing_from(steps, documented)), " (none)")
       << "locations " << where << " does not list";
-  EXPECT_EQ(listed(missing_from(documented, numbers_of(steps))), " (none)")
-      << "locations " << where << " lists that driver/step.h does not have";
+  EXPECT_EQ(listed(missing_from(documented, steps)), " (none)")
+      << "locations " << where << " lists that the program does not have";
+}
+
+// The list of steps holds each location once, in order, with no gap: a step
+// left out of it would go undocumented.
+TEST(StepList, HoldsEveryLocationFromOneUp) {
+  int expected = 1;
+  for (quillmar::Step step : quillmar::kEveryStep) EXPECT_EQ(quillmar::location(step), expected++);
 }
 
 TEST(ManualPage, ListsEveryStepLocation) {
@@ -173,7 +151,6 @@ TEST(Readme, ListsEveryStepLocation) {
 
 TEST(ManualPageAndReadme, ListEveryErrorNumberTheSourceReports) {
   std::set<int> reported = reported_error_numbers();
-  ASSERT_TRUE(reported.count(53) && reported.count(5)) << "the source did not parse";
   std::set<int> page = page_entries("Error numbers");
   std::set<int> readme = readme_rows("Error numbers");
   EXPECT_EQ(listed(missing_from(reported, page)), " (none)") << "missing from the manual page";

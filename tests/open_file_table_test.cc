@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/memory_file_system.h"
 #include "tests/support/expect_stop.h"
+#include "tests/support/memory_file_system.h"
 
 namespace quillmar {
 namespace {

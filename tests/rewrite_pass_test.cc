@@ -7,8 +7,9 @@
 #include <string>
 
 #include "driver/program.h"
-#include "platform/memory_display.h"
-#include "platform/memory_file_system.h"
+#include "tests/support/memory_display.h"
+#include "tests/support/memory_error_output.h"
+#include "tests/support/memory_file_system.h"
 
 namespace quillmar {
 namespace {

@@ -1,16 +1,10 @@
 // Byte mode of the open-file table: the received file is read and written a
 // byte at a time, each read and write one request, with no buffer.
-#include "driver/stop.h"
+#include "failure/stop.h"
 #include "textfile/open_file_entry.h"
 #include "textfile/open_file_table.h"
 
 namespace quillmar {
-
-namespace {
-
-constexpr int kDeviceHasNoPosition = 5;
-
-}  // namespace
 
 void OpenFileTable::open_byte_file(int number, std::string_view path, Step step) {
   std::unique_ptr<Entry> made = new_entry(path, Mode::bytes, number, step);
@@ -24,8 +18,8 @@ void OpenFileTable::open_byte_file(int number, std::string_view path, Step step)
 
 std::uint64_t OpenFileTable::file_position(int number, Step step) {
   Entry& found = entry(number, step);
-  if (found.mode != Mode::bytes) stop_with_error(54, step);
-  if (found.device) stop_with_error(kDeviceHasNoPosition, step);
+  if (found.mode != Mode::bytes) stop_with_error(Error::device_used_wrongly, step);
+  if (found.device) stop_with_error(Error::device_has_no_position, step);
   return found.position;
 }
 

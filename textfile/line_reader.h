@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/step.h"
+#include "failure/step.h"
 
 namespace quillmar {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "driver/stop.h"
+#include "failure/stop.h"
 #include "textfile/open_file_table.h"
 
 namespace quillmar {

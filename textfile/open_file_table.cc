@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/stop.h"
+#include "failure/stop.h"
 #include "textfile/device_name.h"
 #include "textfile/open_file_entry.h"
 
@@ -68,15 +68,16 @@ OpenFileTable::Entry* OpenFileTable::find(int number) const {
 
 OpenFileTable::Entry& OpenFileTable::entry(int number, Step step) {
   Entry* found = find(number);
-  if (!found) stop_with_error(54, step);
+  if (!found) stop_with_error(Error::device_used_wrongly, step);
   return *found;
 }
 
 std::unique_ptr<OpenFileTable::Entry> OpenFileTable::new_entry(std::string_view name, Mode mode,
                                                                int number, Step step) {
   // The file system drops blanks at the end of a name: one of blanks alone is empty.
-  if (name.find_first_not_of(' ') == std::string_view::npos) stop_with_error(64, step);
-  if (find(number)) stop_with_error(55, step);
+  if (name.find_first_not_of(' ') == std::string_view::npos)
+    stop_with_error(Error::name_not_acceptable, step);
+  if (find(number)) stop_with_error(Error::file_number_open, step);
   auto made = std::make_unique<Entry>();
   made->number = number;
   made->mode = mode;
@@ -120,9 +121,9 @@ Handle OpenFileTable::device_handle(Entry& entry, Access access, Step step) {
 
 LineReader& OpenFileTable::reader(int number, Step step) {
   Entry& found = entry(number, step);
-  if (found.mode != Mode::read) stop_with_error(54, step);
+  if (found.mode != Mode::read) stop_with_error(Error::device_used_wrongly, step);
   if (!found.reader) {  // a device, read from when first asked
-    if (!can_read(*found.device)) stop_with_error(54, step);
+    if (!can_read(*found.device)) stop_with_error(Error::device_used_wrongly, step);
     start_reading(found, device_handle(found, Access::read, step), step);
   }
   return *found.reader;
@@ -137,9 +138,10 @@ LogLine OpenFileTable::read_line(int number, Step step) {
 }
 
 void OpenFileTable::write(Entry& entry, std::string_view bytes, Step step) {
-  if (entry.mode != Mode::write && entry.mode != Mode::append) stop_with_error(54, step);
+  if (entry.mode != Mode::write && entry.mode != Mode::append)
+    stop_with_error(Error::device_used_wrongly, step);
   if (entry.device) {
-    if (!can_write(*entry.device)) stop_with_error(54, step);
+    if (!can_write(*entry.device)) stop_with_error(Error::device_used_wrongly, step);
     if (*entry.device == Device::null || bytes.empty()) return;
     if (*entry.device == Device::screen) return screen_.show(bytes);
     return write_or_stop(fs_, device_handle(entry, Access::write, step), bytes, step);
@@ -167,8 +169,8 @@ void OpenFileTable::write_line(int number, std::string_view line, Step bytes_ste
   line_with_end_ += kLineEnd;
   Result<std::size_t> written = fs_.write(*found.handle, line_with_end_);
   if (!written.ok()) stop_with_error(written.outcome, bytes_step);
-  if (written.value < line.size()) stop_with_error(61, bytes_step);
-  if (written.value < line_with_end_.size()) stop_with_error(61, line_end_step);
+  if (written.value < line.size()) stop_with_error(Error::medium_full, bytes_step);
+  if (written.value < line_with_end_.size()) stop_with_error(Error::medium_full, line_end_step);
 }
 
 void OpenFileTable::write_unchanged(int number, std::string_view bytes, Step step) {

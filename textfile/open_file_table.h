@@ -7,21 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/step.h"
+#include "failure/step.h"
 #include "platform/file_system.h"
 #include "textfile/line_reader.h"
+#include "textfile/screen_device.h"
 #include "textfile/write_buffer.h"
 
 namespace quillmar {
 
 enum class Mode { read, write, append, bytes };
-
-// Where text written to the screen device goes.
-class ScreenDevice {
- public:
-  virtual ~ScreenDevice() = default;
-  virtual void show(std::string_view bytes) = 0;
-};
 
 // The files the program has open, by file number, in the order of opening.
 // Every operation completes or stops the program with an error number; an

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/stop.h"
+#include "failure/stop.h"
 
 namespace quillmar {
 
 void write_or_stop(FileSystem& fs, Handle handle, std::string_view bytes, Step step) {
   Result<std::size_t> written = fs.write(handle, bytes);
   if (!written.ok()) stop_with_error(written.outcome, step);
-  if (written.value < bytes.size()) stop_with_error(61, step);
+  if (written.value < bytes.size()) stop_with_error(Error::medium_full, step);
 }
 
 WriteBuffer::WriteBuffer(FileSystem& fs, Handle handle, std::size_t capacity)

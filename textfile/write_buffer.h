@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/step.h"
+#include "failure/step.h"
 #include "platform/file_system.h"
 
 namespace quillmar {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/stop.h"
+#include "failure/stop.h"
 
 // Runs a statement that must stop the program with this error at this step.
 #define EXPECT_STOP(statement, expected_error, expected_step)                         \

@@ -1,31 +1,31 @@
-#include "driver/error_numbers.h"
+#include "failure/error_numbers.h"
 
 namespace quillmar {
 
-int platform_error_number(Refusal refusal) {
+Error platform_error_number(Refusal refusal) {
   switch (refusal) {
     case Refusal::file_not_found:
-      return 53;
+      return Error::no_such_file;
     case Refusal::path_not_found:
-      return 76;
+      return Error::no_such_directory;
     case Refusal::too_many_open_files:
-      return 67;
+      return Error::no_handle_left;
     case Refusal::access_denied:
-      return 75;
+      return Error::access_denied;
     case Refusal::not_enough_memory:
-      return 7;
+      return Error::no_memory_for_request;
     case Refusal::invalid_drive:
-      return 53;
+      return Error::no_such_file;
     case Refusal::remove_current_directory:
-      return 75;
+      return Error::access_denied;
     case Refusal::not_same_device:
-      return 74;
+      return Error::other_drive;
     case Refusal::no_more_files:
-      return 53;
+      return Error::no_such_file;
     case Refusal::name_not_acceptable:
-      return 64;
+      return Error::name_not_acceptable;
     case Refusal::medium_full:
-      return 61;
+      return Error::medium_full;
     case Refusal::none:
     case Refusal::invalid_function:
     case Refusal::invalid_handle:
@@ -33,38 +33,38 @@ int platform_error_number(Refusal refusal) {
     case Refusal::other:
       break;
   }
-  return 51;
+  return Error::refused;
 }
 
-int medium_error_number(MediumFailure failure) {
+Error medium_error_number(MediumFailure failure) {
   switch (failure) {
     case MediumFailure::write_protected:
-      return 70;
+      return Error::write_protected;
     case MediumFailure::unit_not_recognised:
-      return 57;
+      return Error::unit_not_recognised;
     case MediumFailure::drive_not_ready:
-      return 71;
+      return Error::drive_not_ready;
     case MediumFailure::data_error:
     case MediumFailure::seek_error:
     case MediumFailure::unknown_medium_type:
     case MediumFailure::sector_not_found:
     case MediumFailure::write_fault:
     case MediumFailure::read_fault:
-      return 72;
+      return Error::medium_fault;
     case MediumFailure::out_of_paper:
-      return 27;
+      return Error::out_of_paper;
     case MediumFailure::general_failure:
-      return 57;
+      return Error::unit_not_recognised;
     case MediumFailure::none:
     case MediumFailure::command_not_recognised:
     case MediumFailure::bad_request_structure:
     case MediumFailure::other:
       break;
   }
-  return 51;
+  return Error::refused;
 }
 
-int error_number(Outcome outcome) {
+Error error_number(Outcome outcome) {
   if (outcome.medium != MediumFailure::none) return medium_error_number(outcome.medium);
   return platform_error_number(outcome.refusal);
 }
