@@ -71,16 +71,16 @@ class Run {
     fs_.add_file(std::string(kLogName), log.value_or(""));
     if (!line_by_line) fs_.add_file(std::string(kTemporaryName), "left by an earlier run\r\n");
     try {
-      if (log) files_.open_text_file(kLogName, Mode::read, kLogFile, Step::open_log);
-      files_.open_text_file(kJournalName, Mode::append, kJournalFile, Step::open_journal);
+      if (log) files_.open_text_file(kLogName, Mode::read, FileNumber::log, Step::open_log);
+      files_.open_text_file(kJournalName, Mode::append, FileNumber::journal, Step::open_journal);
       files_.open_text_file(kTemporaryName, line_by_line ? Mode::append : Mode::write,
-                            kTemporaryLog, Step::open_temporary_log_dotted);
+                            FileNumber::temporary_log, Step::open_temporary_log_dotted);
     } catch (const Stop& stop) {
       property_failed("opening the files stopped with error " + std::to_string(stop.error));
     }
-    journal_ = *files_.disk_handle(kJournalFile);
-    temporary_ = *files_.disk_handle(kTemporaryLog);
-    if (log) log_ = *files_.disk_handle(kLogFile);
+    journal_ = recording_.opened(kJournalName);
+    temporary_ = recording_.opened(kTemporaryName);
+    if (log) log_ = recording_.opened(kLogName);
   }
 
   // False when the line stopped the run.
@@ -199,8 +199,8 @@ void Run::handle_log_file_line(const std::string& log) {
   const ReferenceLog& model = model_;
   LogLine line;
   try {
-    if (files_.at_end_of_file(kLogFile, Step::test_log_end)) return;
-    line = files_.read_line(kLogFile, Step::read_log_line);
+    if (files_.at_end_of_file(FileNumber::log, Step::test_log_end)) return;
+    line = files_.read_line(FileNumber::log, Step::read_log_line);
   } catch (const Stop& stop) {
     property_failed("reading the log stopped with error " + std::to_string(stop.error));
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,16 @@ class RecordingFileSystem : public FileSystem {
 
   const std::vector<Request>& requests() const { return requests_; }
   void forget() { requests_.clear(); }
+  // The handle of the last open of `path`, -1 when none succeeded.
+  Handle opened(std::string_view path) const {
+    auto found = opened_.find(std::string(path));
+    return found == opened_.end() ? -1 : found->second;
+  }
 
   Result<Handle> open(std::string_view path, Access access, Opening opening) override {
     Result<Handle> opened = inner_.open(path, access, opening);
     note("open", opened.ok() ? opened.value : -1);
+    if (opened.ok()) opened_[std::string(path)] = opened.value;
     return opened;
   }
   Result<Handle> open_device(Device device, Access access) override {
@@ -91,7 +98,7 @@ class RecordingFileSystem : public FileSystem {
     note("replace", held);
     return inner_.replace(to, from, held);
   }
-  Outcome exchange(std::string_view to, std::string_view from, Handle held) override {
+  Result<Swap> exchange(std::string_view to, std::string_view from, Handle held) override {
     note("exchange", held);
     return inner_.exchange(to, from, held);
   }
@@ -105,6 +112,7 @@ class RecordingFileSystem : public FileSystem {
 
   FileSystem& inner_;
   std::vector<Request> requests_;
+  std::map<std::string, Handle> opened_;
 };
 
 }  // namespace quillmar::fuzz

@@ -38,6 +38,9 @@ enum class Opening {
 // The longest name an open keeps; a longer temporary name is refused.
 constexpr std::size_t kLongestName = 255;
 
+// Whether a swap of two files took place, or the file system cannot swap.
+enum class Swap { swapped, not_supported };
+
 enum class Device { keyboard, screen, null, printer1, printer2, printer3, serial1, serial2 };
 
 // The file system the program was made for: names are matched without regard
@@ -90,8 +93,9 @@ class FileSystem {
   // step. A symbolic link at `to` stays a link; the file it points to is replaced.
   virtual Outcome replace(std::string_view to, std::string_view from, Handle held) = 0;
   // Swaps the files at `to` and `from` in one step, following a link at `to`
-  // as replace does; invalid_function where the file system cannot.
-  virtual Outcome exchange(std::string_view to, std::string_view from, Handle held) = 0;
+  // as replace does; not_supported, changing nothing, where the file system
+  // cannot swap two files.
+  virtual Result<Swap> exchange(std::string_view to, std::string_view from, Handle held) = 0;
   virtual Outcome remove(std::string_view path, Handle held) = 0;
 };
 

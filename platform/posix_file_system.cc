@@ -326,8 +326,10 @@ Outcome PosixFileSystem::replace(std::string_view to, std::string_view from, Han
   return rename_over(to, from, 0);
 }
 
-Outcome PosixFileSystem::exchange(std::string_view to, std::string_view from, Handle) {
-  return rename_over(to, from, RENAME_EXCHANGE);
+Result<Swap> PosixFileSystem::exchange(std::string_view to, std::string_view from, Handle) {
+  Outcome swapped = rename_over(to, from, RENAME_EXCHANGE);
+  if (swapped == refused(Refusal::invalid_function)) return {Swap::not_supported, {}};
+  return {Swap::swapped, swapped};
 }
 
 Outcome PosixFileSystem::remove(std::string_view name, Handle) {

@@ -32,7 +32,7 @@ class PosixFileSystem : public FileSystem {
   Outcome copy_attributes(Handle from, Handle to) override;
   Outcome check_removable(std::string_view path) override;
   Outcome replace(std::string_view to, std::string_view from, Handle held) override;
-  Outcome exchange(std::string_view to, std::string_view from, Handle held) override;
+  Result<Swap> exchange(std::string_view to, std::string_view from, Handle held) override;
   Outcome remove(std::string_view path, Handle held) override;
 
  private:

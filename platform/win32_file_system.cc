@@ -294,8 +294,8 @@ Outcome Win32FileSystem::replace(std::string_view to, std::string_view from, Han
   return {};
 }
 
-Outcome Win32FileSystem::exchange(std::string_view, std::string_view, Handle) {
-  return refused(Refusal::invalid_function);  // Windows cannot swap two files
+Result<Swap> Win32FileSystem::exchange(std::string_view, std::string_view, Handle) {
+  return {Swap::not_supported, {}};  // Windows cannot swap two files
 }
 
 Outcome Win32FileSystem::remove(std::string_view name, Handle) {

@@ -12,15 +12,16 @@ namespace {
 // bytes, the rest as read, and one line end.
 void copy_line(OpenFileTable& files, const LogLine& line, Step bytes_step, Step line_end_step) {
   if (line.end == LineEnd::ended) {
-    files.write_line(kTemporaryLog, line.bytes, bytes_step, line_end_step);
+    files.write_line(FileNumber::temporary_log, line.bytes, bytes_step, line_end_step);
     return;
   }
-  files.write_unchanged(kTemporaryLog, line.bytes, bytes_step);
-  LineEnd rest = files.copy_rest_of_line(kLogFile, kTemporaryLog, Step::read_rest_of_line,
-                                         Step::write_rest_of_line);
+  files.write_unchanged(FileNumber::temporary_log, line.bytes, bytes_step);
+  LineEnd rest = files.copy_rest_of_line(FileNumber::log, FileNumber::temporary_log,
+                                         Step::read_rest_of_line, Step::write_rest_of_line);
   // A line that an end-of-file mark cuts, with bytes after the mark, gets no
   // line end: those bytes follow it as they stand.
-  if (rest == LineEnd::ended) files.write_unchanged(kTemporaryLog, "\r\n", line_end_step);
+  if (rest == LineEnd::ended)
+    files.write_unchanged(FileNumber::temporary_log, "\r\n", line_end_step);
 }
 
 }  // namespace
@@ -41,8 +42,10 @@ void handle_log_line(OpenFileTable& files, const LogLine& line) {
   }
   redate_received_file(files, path);
   std::string marked = mark_received_line(line.bytes);
-  files.write_line(kJournalFile, marked, Step::journal_marked_bytes, Step::journal_marked_line_end);
-  files.write_line(kTemporaryLog, marked, Step::write_marked_bytes, Step::write_marked_line_end);
+  files.write_line(FileNumber::journal, marked, Step::journal_marked_bytes,
+                   Step::journal_marked_line_end);
+  files.write_line(FileNumber::temporary_log, marked, Step::write_marked_bytes,
+                   Step::write_marked_line_end);
 }
 
 }  // namespace quillmar

@@ -5,10 +5,6 @@
 
 namespace quillmar {
 
-constexpr int kLogFile = 1;
-constexpr int kTemporaryLog = 3;
-constexpr int kJournalFile = 4;
-
 // Writes what the temporary log, and for a newly received file the journal,
 // receive for one line of the log: a received line that is not a mail bundle
 // has its file re-dated and is marked; every other line is copied unchanged.

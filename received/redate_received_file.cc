@@ -3,13 +3,13 @@
 namespace quillmar {
 
 void redate_received_file(OpenFileTable& files, std::string_view path) {
-  files.open_byte_file(kReceivedFile, path, Step::open_received);
+  files.open_byte_file(FileNumber::received, path, Step::open_received);
   // Asked before the read, so that a device is refused before a byte moves.
-  std::uint64_t start = files.file_position(kReceivedFile, Step::ask_received_position);
-  std::string first = files.read_bytes(kReceivedFile, 1, Step::read_received_byte);
-  files.set_file_position(kReceivedFile, start, Step::set_received_position);
-  files.write_bytes(kReceivedFile, first, Step::write_received_byte);
-  files.close_file(kReceivedFile, Step::close_received);
+  std::uint64_t start = files.file_position(FileNumber::received, Step::ask_received_position);
+  std::string first = files.read_bytes(FileNumber::received, 1, Step::read_received_byte);
+  files.set_file_position(FileNumber::received, start, Step::set_received_position);
+  files.write_bytes(FileNumber::received, first, Step::write_received_byte);
+  files.close_file(FileNumber::received, Step::close_received);
 }
 
 }  // namespace quillmar

@@ -6,8 +6,6 @@
 
 namespace quillmar {
 
-constexpr int kReceivedFile = 2;
-
 // Gives the received file the current date by writing its first byte back
 // over itself: the file system stamps a written file, and the content and
 // length stay as they were. A missing file is created empty.

@@ -27,10 +27,10 @@ class OpenFileTableTest : public ::testing::Test {
 };
 
 TEST_F(OpenFileTableTest, WritesEveryLineWithCarriageReturnAndLineFeed) {
-  files.open_text_file("out", Mode::append, 4, step);
-  files.write_line(4, "a", step, step);
-  files.write_line(4, "", step, step);
-  files.close_file(4, step);
+  files.open_text_file("out", Mode::append, FileNumber::journal, step);
+  files.write_line(FileNumber::journal, "a", step, step);
+  files.write_line(FileNumber::journal, "", step, step);
+  files.close_file(FileNumber::journal, step);
   EXPECT_EQ(fs.file("out").bytes, "a\r\n\r\n");
   // Appending writes each line as it comes, with its line end, in one request.
   EXPECT_EQ(fs.count(Call::write), 2);
@@ -38,104 +38,111 @@ TEST_F(OpenFileTableTest, WritesEveryLineWithCarriageReturnAndLineFeed) {
 
 TEST_F(OpenFileTableTest, WritingEmptiesAnExistingFileAndBuffersWhatFollows) {
   fs.add_file("out", "old content");
-  files.open_text_file("out", Mode::write, 3, step);
+  files.open_text_file("out", Mode::write, FileNumber::temporary_log, step);
   EXPECT_EQ(fs.file("out").bytes, "");
   std::string line(1000, 'x');
-  for (int i = 0; i < 100; ++i) files.write_line(3, line, step, step);
+  for (int i = 0; i < 100; ++i) files.write_line(FileNumber::temporary_log, line, step, step);
   EXPECT_EQ(fs.count(Call::write), 1);  // 65,536 of the 100,200 bytes so far
-  files.hand_over(3, step);
+  files.hand_over(FileNumber::temporary_log, step);
   EXPECT_EQ(fs.count(Call::write), 2);
   EXPECT_EQ(fs.file("out").bytes.size(), 100u * 1002u);
 }
 
 TEST_F(OpenFileTableTest, AppendingCreatesAMissingFileAndGoesAfterAnEndOfFileMark) {
-  files.open_text_file("new", Mode::append, 4, step);
-  files.close_file(4, step);
+  files.open_text_file("new", Mode::append, FileNumber::journal, step);
+  files.close_file(FileNumber::journal, step);
   EXPECT_TRUE(fs.exists("new"));
   fs.add_file("marked", "old\r\n\x1a");
-  files.open_text_file("marked", Mode::append, 4, step);
-  files.write_line(4, "new", step, step);
+  files.open_text_file("marked", Mode::append, FileNumber::journal, step);
+  files.write_line(FileNumber::journal, "new", step, step);
   files.close_all_files();
   EXPECT_EQ(fs.file("marked").bytes, "old\r\n\x1anew\r\n");
 }
 
 TEST_F(OpenFileTableTest, RefusesWhatTheTableDoesNotAllow) {
   fs.add_file("in", "line\r\n");
-  EXPECT_STOP(files.open_text_file("", Mode::read, 1, step), 64, step);
-  EXPECT_STOP(files.open_text_file("missing", Mode::read, 1, step), 53, step);
-  files.open_text_file("in", Mode::read, 1, step);
-  EXPECT_STOP(files.open_text_file("in", Mode::read, 1, step), 55, step);
-  EXPECT_STOP(files.write_line(1, "x", Step::write_line_bytes, step), 54, Step::write_line_bytes);
-  EXPECT_STOP(files.read_line(2, Step::read_log_line), 54, Step::read_log_line);
-  files.open_text_file("out", Mode::append, 4, step);
-  EXPECT_STOP(files.at_end_of_file(4, Step::test_log_end), 54, Step::test_log_end);
-  EXPECT_STOP(files.read_line(4, Step::read_log_line), 54, Step::read_log_line);
-  files.close_file(7, step);  // not open: left alone
+  EXPECT_STOP(files.open_text_file("", Mode::read, FileNumber::log, step), 64, step);
+  EXPECT_STOP(files.open_text_file("missing", Mode::read, FileNumber::log, step), 53, step);
+  files.open_text_file("in", Mode::read, FileNumber::log, step);
+  EXPECT_STOP(files.open_text_file("in", Mode::read, FileNumber::log, step), 55, step);
+  EXPECT_STOP(files.write_line(FileNumber::log, "x", Step::write_line_bytes, step), 54,
+              Step::write_line_bytes);
+  EXPECT_STOP(files.read_line(FileNumber::received, Step::read_log_line), 54, Step::read_log_line);
+  files.open_text_file("out", Mode::append, FileNumber::journal, step);
+  EXPECT_STOP(files.at_end_of_file(FileNumber::journal, Step::test_log_end), 54,
+              Step::test_log_end);
+  EXPECT_STOP(files.read_line(FileNumber::journal, Step::read_log_line), 54, Step::read_log_line);
+  files.close_file(FileNumber::received, step);  // not open: left alone
 }
 
 TEST_F(OpenFileTableTest, ReportsAShortWriteAsAFullMedium) {
-  files.open_text_file("out", Mode::append, 4, step);
+  files.open_text_file("out", Mode::append, FileNumber::journal, step);
   fs.write_short(1, 2);
-  EXPECT_STOP(files.write_line(4, "abc", Step::journal_marked_bytes, Step::journal_marked_line_end),
+  EXPECT_STOP(files.write_line(FileNumber::journal, "abc", Step::journal_marked_bytes,
+                               Step::journal_marked_line_end),
               61, Step::journal_marked_bytes);
   fs.write_short(2, 1);
-  EXPECT_STOP(files.write_line(4, "", Step::journal_marked_bytes, Step::journal_marked_line_end),
+  EXPECT_STOP(files.write_line(FileNumber::journal, "", Step::journal_marked_bytes,
+                               Step::journal_marked_line_end),
               61, Step::journal_marked_line_end);
 }
 
 TEST_F(OpenFileTableTest, TurnsRefusalsIntoErrorNumbers) {
   fs.fail(Call::open, 1, refused(Refusal::access_denied));
-  EXPECT_STOP(files.open_text_file("x", Mode::append, 4, step), 75, step);
+  EXPECT_STOP(files.open_text_file("x", Mode::append, FileNumber::journal, step), 75, step);
   fs.fail(Call::open, 2, failed(MediumFailure::write_protected));
-  EXPECT_STOP(files.open_text_file("x", Mode::append, 4, step), 70, step);
+  EXPECT_STOP(files.open_text_file("x", Mode::append, FileNumber::journal, step), 70, step);
   fs.fail(Call::open, 3, Outcome{Refusal::access_denied, MediumFailure::drive_not_ready});
-  EXPECT_STOP(files.open_text_file("x", Mode::append, 4, step), 71, step);  // the medium first
+  EXPECT_STOP(files.open_text_file("x", Mode::append, FileNumber::journal, step), 71,
+              step);                // the medium first
   EXPECT_EQ(fs.open_handles(), 0);  // nothing stays in the table after a failed open
 }
 
 TEST_F(OpenFileTableTest, FailsAtTheWriteThatFilledTheBuffer) {
-  files.open_text_file("out", Mode::write, 3, step);
-  files.write_line(3, std::string(65000, 'a'), Step::write_line_bytes, Step::write_line_end);
+  files.open_text_file("out", Mode::write, FileNumber::temporary_log, step);
+  files.write_line(FileNumber::temporary_log, std::string(65000, 'a'), Step::write_line_bytes,
+                   Step::write_line_end);
   fs.fail(Call::write, 1, failed(MediumFailure::write_fault));
-  EXPECT_STOP(files.write_line(3, std::string(1000, 'b'), Step::write_bundle_bytes,
-                               Step::write_bundle_line_end),
+  EXPECT_STOP(files.write_line(FileNumber::temporary_log, std::string(1000, 'b'),
+                               Step::write_bundle_bytes, Step::write_bundle_line_end),
               72, Step::write_bundle_bytes);
   files.close_all_files();
   EXPECT_EQ(fs.count(Call::write), 1);  // what failed is not offered again
 }
 
 TEST_F(OpenFileTableTest, ClosingHandsOverWhatTheBufferHolds) {
-  files.open_text_file("out", Mode::write, 3, step);
-  files.write_line(3, "kept", Step::write_line_bytes, Step::write_line_end);
+  files.open_text_file("out", Mode::write, FileNumber::temporary_log, step);
+  files.write_line(FileNumber::temporary_log, "kept", Step::write_line_bytes, Step::write_line_end);
   EXPECT_EQ(fs.file("out").bytes, "");
   files.close_all_files();
   EXPECT_EQ(fs.file("out").bytes, "kept\r\n");
 }
 
 TEST_F(OpenFileTableTest, ClosingAllGoesOnPastAFailure) {
-  files.open_text_file("a", Mode::append, 4, step);
-  files.open_text_file("b", Mode::append, 3, step);
+  files.open_text_file("a", Mode::append, FileNumber::journal, step);
+  files.open_text_file("b", Mode::append, FileNumber::temporary_log, step);
   fs.fail(Call::close, 1, failed(MediumFailure::write_fault));
   files.close_all_files();
   EXPECT_EQ(fs.open_handles(), 0);
 }
 
 TEST_F(OpenFileTableTest, DeviceNamesAreMatchedOnTheirFirstFiveBytesInAnyCase) {
-  files.open_text_file("nul:x", Mode::write, 3, step);  // not a device: four letters
+  files.open_text_file("nul:x", Mode::write, FileNumber::temporary_log,
+                       step);  // not a device: four letters
   files.close_all_files();
   EXPECT_TRUE(fs.exists("nul:x"));
 
-  files.open_text_file("null:anything", Mode::write, 3, step);
-  files.write_line(3, "gone", step, step);
-  EXPECT_STOP(files.open_text_file("NULL:", Mode::read, 1, step);
-              files.at_end_of_file(1, step), 54, step);
+  files.open_text_file("null:anything", Mode::write, FileNumber::temporary_log, step);
+  files.write_line(FileNumber::temporary_log, "gone", step, step);
+  EXPECT_STOP(files.open_text_file("NULL:", Mode::read, FileNumber::log, step);
+              files.at_end_of_file(FileNumber::log, step), 54, step);
   files.close_all_files();
   EXPECT_FALSE(fs.exists("null:anything"));
 
-  files.open_text_file("LPT1:X", Mode::append, 4, step);
-  files.write_line(4, "page", step, step);
-  files.open_text_file("scrn:", Mode::append, 2, step);
-  files.write_line(2, "shown", step, step);
+  files.open_text_file("LPT1:X", Mode::append, FileNumber::journal, step);
+  files.write_line(FileNumber::journal, "page", step, step);
+  files.open_text_file("scrn:", Mode::append, FileNumber::received, step);
+  files.write_line(FileNumber::received, "shown", step, step);
   files.close_all_files();
   EXPECT_EQ(fs.device_output(Device::printer1), "page\r\n");
   EXPECT_EQ(screen.shown, "shown\r\n");
@@ -143,30 +150,32 @@ TEST_F(OpenFileTableTest, DeviceNamesAreMatchedOnTheirFirstFiveBytesInAnyCase) {
 
 TEST_F(OpenFileTableTest, TheKeyboardCanOnlyBeRead) {
   fs.set_keyboard_input("typed\r");
-  files.open_text_file("KYBD:", Mode::read, 1, step);
-  EXPECT_EQ(files.read_line(1, step).bytes, "typed");
-  EXPECT_TRUE(files.at_end_of_file(1, step));
-  files.open_text_file("kybd:", Mode::append, 4, step);
-  EXPECT_STOP(files.write_line(4, "x", Step::write_line_bytes, step), 54, Step::write_line_bytes);
+  files.open_text_file("KYBD:", Mode::read, FileNumber::log, step);
+  EXPECT_EQ(files.read_line(FileNumber::log, step).bytes, "typed");
+  EXPECT_TRUE(files.at_end_of_file(FileNumber::log, step));
+  files.open_text_file("kybd:", Mode::append, FileNumber::journal, step);
+  EXPECT_STOP(files.write_line(FileNumber::journal, "x", Step::write_line_bytes, step), 54,
+              Step::write_line_bytes);
 }
 
 TEST_F(OpenFileTableTest, ByteModeMovesOneByteAtATimeAndRefusesDevices) {
   fs.add_file("f", std::string("\xff"
                                "rest",
                                5));
-  files.open_byte_file(2, "f", step);
-  EXPECT_EQ(files.file_position(2, step), 0u);
-  EXPECT_EQ(files.read_bytes(2, 1, step), "\xff");
-  EXPECT_EQ(files.file_position(2, step), 1u);
-  files.set_file_position(2, 0, step);
-  files.write_bytes(2, "\xff", step);
-  files.close_file(2, step);
+  files.open_byte_file(FileNumber::received, "f", step);
+  EXPECT_EQ(files.file_position(FileNumber::received, step), 0u);
+  EXPECT_EQ(files.read_bytes(FileNumber::received, 1, step), "\xff");
+  EXPECT_EQ(files.file_position(FileNumber::received, step), 1u);
+  files.set_file_position(FileNumber::received, 0, step);
+  files.write_bytes(FileNumber::received, "\xff", step);
+  files.close_file(FileNumber::received, step);
   EXPECT_EQ(fs.file("f").bytes, std::string("\xff"
                                             "rest",
                                             5));
 
-  files.open_byte_file(2, "com1:9600", step);
-  EXPECT_STOP(files.file_position(2, Step::ask_received_position), 5, Step::ask_received_position);
+  files.open_byte_file(FileNumber::received, "com1:9600", step);
+  EXPECT_STOP(files.file_position(FileNumber::received, Step::ask_received_position), 5,
+              Step::ask_received_position);
   EXPECT_EQ(fs.count(Call::open_device), 0);  // nothing was opened
 }
 

@@ -203,7 +203,7 @@ TEST_F(RewritePassTest, PutsTheOldLogBackWhenAMailerWroteToItJustBeforeTheSwap) 
 }
 
 TEST_F(RewritePassTest, ReplacesTheLogByARenameWhereTheFileSystemCannotSwap) {
-  fs.fail(Call::exchange, 1, refused(Refusal::invalid_function));
+  fs.cannot_swap();
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(bytes("bink.log"), kSession + marked(kReport) + kBundle + marked(kNotes));
   EXPECT_EQ(fs.count(Call::replace), 1);
@@ -342,7 +342,7 @@ TEST_F(RewritePassTest, ActsUnderTheTemporaryNameOnlyOnTheFileItHolds) {
     fs = MemoryFileSystem();
     plain = MemoryErrorOutput();
     SetUp();
-    if (c.call == Call::replace) fs.fail(Call::exchange, 1, refused(Refusal::invalid_function));
+    if (c.call == Call::replace) fs.cannot_swap();
     if (c.occurrence == 2)  // a mailer's line makes the run swap back
       fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
     fs.before(c.call, c.occurrence, [&] { fs.add_file("bink.$$$", planted); });
@@ -355,7 +355,7 @@ TEST_F(RewritePassTest, ActsUnderTheTemporaryNameOnlyOnTheFileItHolds) {
 }
 
 TEST_F(RewritePassTest, WhereNothingSwapsTheCopyStaysOpenUntilItIsTheLog) {
-  fs.fail(Call::exchange, 1, refused(Refusal::invalid_function));
+  fs.cannot_swap();
   int open_at_rename = -1;
   fs.before(Call::replace, 1, [&] { open_at_rename = fs.open_handles(); });
   EXPECT_EQ(run(), 0);

@@ -6,7 +6,7 @@
 
 namespace quillmar {
 
-void OpenFileTable::open_byte_file(int number, std::string_view path, Step step) {
+void OpenFileTable::open_byte_file(FileNumber number, std::string_view path, Step step) {
   std::unique_ptr<Entry> made = new_entry(path, Mode::bytes, number, step);
   if (!made->device) {
     Result<Handle> opened = fs_.open(path, Access::read_write, Opening::existing_or_new);
@@ -16,14 +16,14 @@ void OpenFileTable::open_byte_file(int number, std::string_view path, Step step)
   add(std::move(made));
 }
 
-std::uint64_t OpenFileTable::file_position(int number, Step step) {
+std::uint64_t OpenFileTable::file_position(FileNumber number, Step step) {
   Entry& found = entry(number, step);
   if (found.mode != Mode::bytes) stop_with_error(Error::device_used_wrongly, step);
   if (found.device) stop_with_error(Error::device_has_no_position, step);
   return found.position;
 }
 
-std::string OpenFileTable::read_bytes(int number, std::size_t count, Step step) {
+std::string OpenFileTable::read_bytes(FileNumber number, std::size_t count, Step step) {
   std::uint64_t position = file_position(number, step);
   std::string bytes(count, '\0');
   Result<std::size_t> read = fs_.read(*entry(number, step).handle, bytes.data(), count);
@@ -33,7 +33,7 @@ std::string OpenFileTable::read_bytes(int number, std::size_t count, Step step) 
   return bytes;
 }
 
-void OpenFileTable::set_file_position(int number, std::uint64_t offset, Step step) {
+void OpenFileTable::set_file_position(FileNumber number, std::uint64_t offset, Step step) {
   file_position(number, step);
   Entry& found = entry(number, step);
   Outcome set = fs_.set_position(*found.handle, offset);
@@ -41,7 +41,7 @@ void OpenFileTable::set_file_position(int number, std::uint64_t offset, Step ste
   found.position = offset;
 }
 
-void OpenFileTable::write_bytes(int number, std::string_view bytes, Step step) {
+void OpenFileTable::write_bytes(FileNumber number, std::string_view bytes, Step step) {
   std::uint64_t position = file_position(number, step);
   Entry& found = entry(number, step);
   write_or_stop(fs_, *found.handle, bytes, step);

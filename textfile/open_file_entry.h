@@ -30,7 +30,7 @@ class OpenFileTable::EntrySource : public BlockSource {
 };
 
 struct OpenFileTable::Entry {
-  int number = 0;
+  FileNumber number = FileNumber::log;
   Mode mode = Mode::read;
   std::optional<Device> device;
   std::optional<Handle> handle;

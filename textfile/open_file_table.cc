@@ -60,20 +60,20 @@ OpenFileTable::~OpenFileTable() {
   close_all_files();
 }
 
-OpenFileTable::Entry* OpenFileTable::find(int number) const {
+OpenFileTable::Entry* OpenFileTable::find(FileNumber number) const {
   for (const auto& entry : entries_)
     if (entry->number == number) return entry.get();
   return nullptr;
 }
 
-OpenFileTable::Entry& OpenFileTable::entry(int number, Step step) {
+OpenFileTable::Entry& OpenFileTable::entry(FileNumber number, Step step) {
   Entry* found = find(number);
   if (!found) stop_with_error(Error::device_used_wrongly, step);
   return *found;
 }
 
 std::unique_ptr<OpenFileTable::Entry> OpenFileTable::new_entry(std::string_view name, Mode mode,
-                                                               int number, Step step) {
+                                                               FileNumber number, Step step) {
   // The file system drops blanks at the end of a name: one of blanks alone is empty.
   if (name.find_first_not_of(' ') == std::string_view::npos)
     stop_with_error(Error::name_not_acceptable, step);
@@ -90,7 +90,7 @@ OpenFileTable::Entry& OpenFileTable::add(std::unique_ptr<Entry> made) {
   return *entries_.back();
 }
 
-void OpenFileTable::open_text_file(std::string_view name, Mode mode, int number, Step step) {
+void OpenFileTable::open_text_file(std::string_view name, Mode mode, FileNumber number, Step step) {
   std::unique_ptr<Entry> made = new_entry(name, mode, number, step);
   if (made->device) {
     add(std::move(made));  // a device is taken up when first read or written
@@ -119,7 +119,7 @@ Handle OpenFileTable::device_handle(Entry& entry, Access access, Step step) {
   return *entry.handle;
 }
 
-LineReader& OpenFileTable::reader(int number, Step step) {
+LineReader& OpenFileTable::reader(FileNumber number, Step step) {
   Entry& found = entry(number, step);
   if (found.mode != Mode::read) stop_with_error(Error::device_used_wrongly, step);
   if (!found.reader) {  // a device, read from when first asked
@@ -129,11 +129,11 @@ LineReader& OpenFileTable::reader(int number, Step step) {
   return *found.reader;
 }
 
-bool OpenFileTable::at_end_of_file(int number, Step step) {
+bool OpenFileTable::at_end_of_file(FileNumber number, Step step) {
   return reader(number, step).at_end(step);
 }
 
-LogLine OpenFileTable::read_line(int number, Step step) {
+LogLine OpenFileTable::read_line(FileNumber number, Step step) {
   return reader(number, step).read_line(step);
 }
 
@@ -150,12 +150,12 @@ void OpenFileTable::write(Entry& entry, std::string_view bytes, Step step) {
   if (!bytes.empty()) write_or_stop(fs_, *entry.handle, bytes, step);
 }
 
-std::string_view OpenFileTable::take_unchanged_lines(int number, LineReader::LineFilter as_is,
-                                                     Step step) {
+std::string_view OpenFileTable::take_unchanged_lines(FileNumber number,
+                                                     LineReader::LineFilter as_is, Step step) {
   return reader(number, step).take_unchanged_lines(as_is);
 }
 
-void OpenFileTable::write_line(int number, std::string_view line, Step bytes_step,
+void OpenFileTable::write_line(FileNumber number, std::string_view line, Step bytes_step,
                                Step line_end_step) {
   Entry& found = entry(number, bytes_step);
   if (found.mode != Mode::append || found.device) {
@@ -173,21 +173,23 @@ void OpenFileTable::write_line(int number, std::string_view line, Step bytes_ste
   if (written.value < line_with_end_.size()) stop_with_error(Error::medium_full, line_end_step);
 }
 
-void OpenFileTable::write_unchanged(int number, std::string_view bytes, Step step) {
+void OpenFileTable::write_unchanged(FileNumber number, std::string_view bytes, Step step) {
   write(entry(number, step), bytes, step);
 }
 
-LineEnd OpenFileTable::copy_rest_of_line(int from, int to, Step read_step, Step write_step) {
+LineEnd OpenFileTable::copy_rest_of_line(FileNumber from, FileNumber to, Step read_step,
+                                         Step write_step) {
   EntrySink sink(*this, entry(to, write_step));
   return reader(from, read_step).copy_rest_of_line(sink, read_step, write_step);
 }
 
-void OpenFileTable::copy_after_mark(int from, int to, Step read_step, Step write_step) {
+void OpenFileTable::copy_after_mark(FileNumber from, FileNumber to, Step read_step,
+                                    Step write_step) {
   EntrySink sink(*this, entry(to, write_step));
   reader(from, read_step).copy_after_mark(sink, read_step, write_step);
 }
 
-void OpenFileTable::hand_over(int number, Step step) {
+void OpenFileTable::hand_over(FileNumber number, Step step) {
   Entry& found = entry(number, step);
   if (found.buffer) found.buffer->hand_over(step);
 }
@@ -197,7 +199,7 @@ Outcome OpenFileTable::release(Entry& entry) {
   return entry.handle ? fs_.close(*entry.handle) : Outcome{};
 }
 
-void OpenFileTable::close_file(int number, Step step) {
+void OpenFileTable::close_file(FileNumber number, Step step) {
   Entry* found = find(number);
   if (!found) return;
   if (found->buffer) found->buffer->hand_over(step);
@@ -214,18 +216,12 @@ void OpenFileTable::close_all_files() {
   entries_.clear();
 }
 
-std::optional<Handle> OpenFileTable::disk_handle(int number) const {
-  Entry* found = find(number);
-  if (!found || found->device) return std::nullopt;
-  return found->handle;
-}
-
-bool OpenFileTable::names_device(int number) const {
+bool OpenFileTable::names_device(FileNumber number) const {
   Entry* found = find(number);
   return found && found->device;
 }
 
-std::uint64_t OpenFileTable::bytes_read(int number) const {
+std::uint64_t OpenFileTable::bytes_read(FileNumber number) const {
   Entry* found = find(number);
   return found && found->reader ? found->reader->bytes_fetched() : 0;
 }

@@ -256,15 +256,18 @@ Outcome MemoryFileSystem::replace(std::string_view to_view, std::string_view fro
   return {};
 }
 
-Outcome MemoryFileSystem::exchange(std::string_view to_view, std::string_view from_view,
-                                   Handle held) {
-  if (Outcome injected = request(Call::exchange); !injected.ok()) return injected;
-  if (Outcome named = names_held_file(std::string(from_view), held); !named.ok()) return named;
+Result<Swap> MemoryFileSystem::exchange(std::string_view to_view, std::string_view from_view,
+                                        Handle held) {
+  if (Outcome injected = request(Call::exchange); !injected.ok()) return {Swap::swapped, injected};
+  if (!swaps_) return {Swap::not_supported, {}};
+  if (Outcome named = names_held_file(std::string(from_view), held); !named.ok())
+    return {Swap::swapped, named};
   auto to = files_.find(std::string(to_view));
   auto from = files_.find(std::string(from_view));
-  if (to == files_.end() || from == files_.end()) return refused(Refusal::file_not_found);
+  if (to == files_.end() || from == files_.end())
+    return {Swap::swapped, refused(Refusal::file_not_found)};
   std::swap(to->second, from->second);
-  return {};
+  return {Swap::swapped, {}};
 }
 
 Outcome MemoryFileSystem::remove(std::string_view path, Handle held) {

@@ -57,6 +57,8 @@ class MemoryFileSystem : public FileSystem {
   void fail(Call call, int occurrence, Outcome outcome);
   // The occurrence-th write writes no more than `written` bytes.
   void write_short(int occurrence, std::size_t written);
+  // Makes the file system one that cannot swap two files.
+  void cannot_swap() { swaps_ = false; }
   // Runs action just before the occurrence-th request of this kind.
   void before(Call call, int occurrence, std::function<void()> action);
 
@@ -85,7 +87,7 @@ class MemoryFileSystem : public FileSystem {
   Outcome copy_attributes(Handle from, Handle to) override;
   Outcome check_removable(std::string_view path) override;
   Outcome replace(std::string_view to, std::string_view from, Handle held) override;
-  Outcome exchange(std::string_view to, std::string_view from, Handle held) override;
+  Result<Swap> exchange(std::string_view to, std::string_view from, Handle held) override;
   Outcome remove(std::string_view path, Handle held) override;
 
  private:
@@ -119,6 +121,7 @@ class MemoryFileSystem : public FileSystem {
   Handle next_handle_ = 3;
   std::uint64_t next_node_ = 1;
   std::uint64_t clock_ = 0;
+  bool swaps_ = true;
 };
 
 }  // namespace quillmar
