@@ -169,7 +169,9 @@ Result<Handle> Win32FileSystem::open(std::string_view name, Access access, Openi
     Outcome made_way = make_way_for_new_file(prepared.value);
     if (!made_way.ok()) return {-1, made_way};
   }
-  // The new file has ordinary attributes, whatever lay under the name before.
+  // The new file has ordinary attributes, whatever lay under the name
+  // before, and the permissions that its directory hands down; its share
+  // mode keeps every other program out while the run holds it.
   HANDLE file = CreateFileA(prepared.value.c_str(), rights(access, opening), share_mode(opening),
                             nullptr, disposition(opening), FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {-1, last_error()};
