@@ -38,6 +38,9 @@ Outcome outcome_of_win32_error(unsigned long error) {
       return refused(Refusal::invalid_function);
     case ERROR_INVALID_HANDLE:
       return refused(Refusal::invalid_handle);
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return refused(Refusal::sharing_violation);
     case ERROR_WRITE_PROTECT:
       return failed(MediumFailure::write_protected);
     case ERROR_BAD_UNIT:
@@ -65,8 +68,6 @@ Outcome outcome_of_win32_error(unsigned long error) {
     case ERROR_GEN_FAILURE:
       return failed(MediumFailure::general_failure);
     default:
-      // Sharing and lock violations among them: a file that another program
-      // holds and does not share.
       return refused(Refusal::other);
   }
 }

@@ -6,12 +6,12 @@
 
 #include "platform/letter_case.h"
 #include "platform/win32_errors.h"
+#include "platform/win32_temporary_file.h"
 
 namespace quillmar {
 
 namespace {
 
-constexpr std::size_t kNameBytes = 255;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kLargestRequest = 1u << 30;
 
@@ -23,7 +23,7 @@ bool writes(Access access) {
   return access != Access::read;
 }
 
-DWORD rights(Access access) {
+DWORD data_rights(Access access) {
   switch (access) {
     case Access::read:
       return GENERIC_READ;
@@ -36,15 +36,36 @@ DWORD rights(Access access) {
   return GENERIC_READ;
 }
 
-// The name as the file system is handed it at an open: its first 255 bytes,
-// letters in capitals.
-std::string prepared_name(std::string_view name) {
-  return in_capitals(name.substr(0, kNameBytes));
+// The run's own new file is renamed over the log through its handle.
+DWORD rights(Access access, Opening opening) {
+  return data_rights(access) | (opening == Opening::fresh ? DELETE : 0);
 }
 
-// A name that the request would cut at a NUL byte names some other file.
-bool acceptable(std::string_view name) {
-  return name.find('\0') == std::string_view::npos;
+// No other program may open the run's own new file while the run holds it.
+DWORD share_mode(Opening opening) {
+  return opening == Opening::fresh ? 0 : kShareAll;
+}
+
+DWORD disposition(Opening opening) {
+  switch (opening) {
+    case Opening::existing:
+      return OPEN_EXISTING;
+    case Opening::existing_or_new:
+      return OPEN_ALWAYS;
+    case Opening::fresh:
+      break;
+  }
+  return CREATE_NEW;
+}
+
+// The name as every request hands it to the file system: letters in
+// capitals. A longer name than an open keeps is refused, never cut: the cut
+// name is another file, perhaps the log itself. So is a name that the
+// request would cut at a NUL byte.
+Result<std::string> prepared_name(std::string_view name) {
+  if (name.size() > kLongestName || name.find('\0') != std::string_view::npos)
+    return {{}, refused(Refusal::name_not_acceptable)};
+  return {in_capitals(name), {}};
 }
 
 std::string full_path(const std::string& name) {
@@ -66,14 +87,10 @@ Outcome check_opened(HANDLE file, Access access) {
   return {};
 }
 
-// Emptying waits for the checks, so that a read-only file keeps its bytes.
-Outcome start_at(HANDLE file, Opening opening, Access access) {
-  if (opening == Opening::fresh) {
-    if (!SetEndOfFile(file)) return last_error();
-  } else if (access == Access::append) {
-    LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(file, zero, nullptr, FILE_END)) return last_error();
-  }
+Outcome start_at(HANDLE file, Access access) {
+  if (access != Access::append) return {};
+  LARGE_INTEGER zero{};
+  if (!SetFilePointerEx(file, zero, nullptr, FILE_END)) return last_error();
   return {};
 }
 
@@ -82,6 +99,17 @@ Result<FileId> identity_of(HANDLE file) {
   if (!GetFileInformationByHandle(file, &info)) return {{}, last_error()};
   std::uint64_t index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   return {FileId{info.dwVolumeSerialNumber, index}, {}};
+}
+
+// An open for the attributes alone, which even a file held with share mode
+// none allows.
+Result<FileId> identity_of_name(const std::string& name) {
+  HANDLE file = CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {{}, last_error()};
+  Result<FileId> id = identity_of(file);
+  CloseHandle(file);
+  return id;
 }
 
 const char* device_file(Device device) {
@@ -135,14 +163,20 @@ void* Win32FileSystem::system_handle(Handle handle) const {
 }
 
 Result<Handle> Win32FileSystem::open(std::string_view name, Access access, Opening opening) {
-  std::string prepared = prepared_name(name);
-  if (!acceptable(prepared)) return {-1, refused(Refusal::name_not_acceptable)};
-  DWORD disposition = opening == Opening::existing ? OPEN_EXISTING : OPEN_ALWAYS;
-  HANDLE file = CreateFileA(prepared.c_str(), rights(access), kShareAll, nullptr, disposition,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  Result<std::string> prepared = prepared_name(name);
+  if (!prepared.ok()) return {-1, prepared.outcome};
+  if (opening == Opening::fresh) {
+    Outcome made_way = make_way_for_new_file(prepared.value);
+    if (!made_way.ok()) return {-1, made_way};
+  }
+  // The new file has ordinary attributes, whatever lay under the name
+  // before, and the permissions that its directory hands down; its share
+  // mode keeps every other program out while the run holds it.
+  HANDLE file = CreateFileA(prepared.value.c_str(), rights(access, opening), share_mode(opening),
+                            nullptr, disposition(opening), FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {-1, last_error()};
   Outcome checked = check_opened(file, access);
-  if (checked.ok()) checked = start_at(file, opening, access);
+  if (checked.ok()) checked = start_at(file, access);
   if (!checked.ok()) {
     CloseHandle(file);
     return {-1, checked};
@@ -153,7 +187,7 @@ Result<Handle> Win32FileSystem::open(std::string_view name, Access access, Openi
 Result<Handle> Win32FileSystem::open_device(Device device, Access access) {
   const char* name = device_file(device);
   if (!name) return {-1, refused(Refusal::invalid_function)};
-  HANDLE file = CreateFileA(name, rights(access), FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  HANDLE file = CreateFileA(name, data_rights(access), FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
@@ -236,14 +270,9 @@ Result<FileId> Win32FileSystem::identity(Handle handle) {
 }
 
 Result<FileId> Win32FileSystem::identity(std::string_view name) {
-  std::string path(name);
-  if (!acceptable(path)) return {{}, refused(Refusal::name_not_acceptable)};
-  HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {{}, last_error()};
-  Result<FileId> id = identity_of(file);
-  CloseHandle(file);
-  return id;
+  Result<std::string> prepared = prepared_name(name);
+  if (!prepared.ok()) return {{}, prepared.outcome};
+  return identity_of_name(prepared.value);
 }
 
 Result<std::uint64_t> Win32FileSystem::length(Handle handle) {
@@ -257,20 +286,33 @@ Result<bool> Win32FileSystem::held_elsewhere(Handle) {
   return {false, {}};
 }
 
+// Nothing to hold: the log never lies under the temporary name, since
+// Windows cannot swap and the copy is renamed over the log instead; the log
+// is closed before that rename, which no file open elsewhere allows. The
+// copy, which does lie there, is held by its share mode from its creation.
 Outcome Win32FileSystem::hold(Handle) {
   return {};
 }
 
-Outcome Win32FileSystem::copy_attributes(Handle, Handle) {
-  // The new log is a file of ordinary attributes, as the rename gives it:
-  // a log that was read-only, hidden or system is never replaced.
+// The copy is a new file of ordinary attributes; it gets the log's hidden,
+// system and archive attributes, never read-only: a read-only log is never
+// replaced.
+Outcome Win32FileSystem::copy_attributes(Handle from, Handle to) {
+  BY_HANDLE_FILE_INFORMATION log;
+  if (!GetFileInformationByHandle(system_handle(from), &log)) return last_error();
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  FILE_BASIC_INFO basic{};  // dates of zero stay as they are
+  basic.FileAttributes =
+      (log.dwFileAttributes & kKept) ? (log.dwFileAttributes & kKept) : FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(system_handle(to), FileBasicInfo, &basic, sizeof basic))
+    return last_error();
   return {};
 }
 
 Outcome Win32FileSystem::check_removable(std::string_view name) {
-  std::string path(name);
-  if (!acceptable(path)) return refused(Refusal::name_not_acceptable);
-  DWORD attributes = GetFileAttributesA(path.c_str());
+  Result<std::string> prepared = prepared_name(name);
+  if (!prepared.ok()) return prepared.outcome;
+  DWORD attributes = GetFileAttributesA(prepared.value.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
   // A delete looks among the ordinary files only.
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
@@ -279,29 +321,41 @@ Outcome Win32FileSystem::check_removable(std::string_view name) {
   return {};
 }
 
-Outcome Win32FileSystem::replace(std::string_view to, std::string_view from, Handle) {
-  std::string replaced(to);
-  std::string replacement(from);
-  if (!acceptable(replaced) || !acceptable(replacement))
-    return refused(Refusal::name_not_acceptable);
-  // A plain rename does not replace an existing file. MoveFileEx told to
-  // replace it does, in one step, so that the log is never missing; ReplaceFile
-  // may move the old file aside first. The log keeps its name as it stands,
-  // whatever the argument's case, and the new name is on disk on return.
-  if (!MoveFileExA(full_path(replacement).c_str(), spelled_on_disk(replaced).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return last_error();
-  return {};
+// Another program that moved the held file away and put another under its
+// name would have that one replace the log or be deleted.
+Outcome Win32FileSystem::names_held_file(const std::string& name, Handle held) {
+  Result<FileId> named = identity_of_name(name);
+  if (!named.ok()) return named.outcome;
+  Result<FileId> own = identity_of(system_handle(held));
+  if (!own.ok()) return own.outcome;
+  return named.value == own.value ? Outcome{} : refused(Refusal::sharing_violation);
+}
+
+Outcome Win32FileSystem::replace(std::string_view to, std::string_view from, Handle held) {
+  Result<std::string> replaced = prepared_name(to);
+  Result<std::string> replacement = prepared_name(from);
+  if (!replaced.ok()) return replaced.outcome;
+  if (!replacement.ok()) return replacement.outcome;
+  if (Outcome named = names_held_file(replacement.value, held); !named.ok()) return named;
+  // Through the run's own handle, so that no other program can slip another
+  // file in; MoveFileEx would open the copy anew by name, which its share
+  // mode refuses. One rename, so that the log is never missing (ReplaceFile
+  // may move the old file aside first); the log keeps its name as it stands,
+  // whatever the argument's case.
+  return rename_over(system_handle(held), spelled_on_disk(replaced.value));
 }
 
 Result<Swap> Win32FileSystem::exchange(std::string_view, std::string_view, Handle) {
   return {Swap::not_supported, {}};  // Windows cannot swap two files
 }
 
-Outcome Win32FileSystem::remove(std::string_view name, Handle) {
-  std::string path(name);
-  if (!acceptable(path)) return refused(Refusal::name_not_acceptable);
-  if (!DeleteFileA(path.c_str())) return last_error();
+// Only a swap leaves the old log under the temporary name, so the pass never
+// asks this on Windows.
+Outcome Win32FileSystem::remove(std::string_view name, Handle held) {
+  Result<std::string> prepared = prepared_name(name);
+  if (!prepared.ok()) return prepared.outcome;
+  if (Outcome named = names_held_file(prepared.value, held); !named.ok()) return named;
+  if (!DeleteFileA(prepared.value.c_str())) return last_error();
   return {};
 }
 

@@ -10,8 +10,8 @@ namespace quillmar {
 // The Win32 file system, which is the one the program was made for: drive
 // letters, "\" and "/" between directories, names matched without regard to
 // letter case, and the read-only, hidden and system attributes are its own.
-// Names given to an open are cut to 255 bytes and put in capitals; the other
-// requests take names as they are given.
+// Every request puts the name in capitals; a name longer than 255 bytes is
+// refused, never cut.
 class Win32FileSystem : public FileSystem {
  public:
   ~Win32FileSystem() override;
@@ -44,6 +44,7 @@ class Win32FileSystem : public FileSystem {
   };
 
   Result<Handle> keep(void* system_handle, Access access);
+  Outcome names_held_file(const std::string& name, Handle held);
   void* system_handle(Handle handle) const;
 
   std::map<Handle, OpenFile> open_files_;

@@ -4,6 +4,8 @@
 // attributes, and the command tail as Windows hands it over.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
@@ -16,6 +18,7 @@
 #include "tests/support/run_quillmar.h"
 #include "tests/support/scratch_log.h"
 #include "tests/wine/support_wine.h"
+#include "tests/wine/wine_files.h"
 
 namespace quillmar::testing {
 namespace {
@@ -34,27 +37,6 @@ std::string usage_text() {
   for (std::string_view line : kUsageLines) text += std::string(line) + "\n";
   return text;
 }
-
-// A scratch directory, and quillmar.exe run there with its standard output
-// redirected to a file elsewhere, as "> file" in the command shell does it.
-class WineFiles : public ScratchLogTest {
- protected:
-  ProgramRun run(const std::vector<std::string>& words = {"bink.log"}) {
-    std::string captured = elsewhere / "stdout.txt";
-    ScopedVariable redirect("QUILLMAR_STDOUT", windows_path(captured));
-    ProgramRun run = run_quillmar(dir.path(), words);
-    EXPECT_EQ(run.output, "");
-    EXPECT_TRUE(file_exists(captured)) << "stage.exe did not redirect standard output";
-    if (file_exists(captured)) {
-      EXPECT_EQ(read_file(captured), "");
-    }
-    return run;
-  }
-
-  std::string dos(const std::string& name) const { return windows_path(at(name)); }
-
-  ScratchDirectory elsewhere;
-};
 
 TEST_F(WineFiles, ThePassOverTheExampleMarksJournalsRedatesAndCreatesInCapitals) {
   std::filesystem::copy(QUILLMAR_SOURCE_DIR "/examples", dir.path(),
@@ -140,9 +122,11 @@ TEST_F(WineFiles, DosPathsInCapitalsFindLowerCaseFilesAndTheLogKeepsItsName) {
             (std::vector<std::string>{"0a1b2c3d.we5", "LATE.TXT", "other.txt", "report.txt"}));
 }
 
-TEST_F(WineFiles, AReceivedNameLongerThan255BytesIsCutAtTheOpen) {
+// The longest path an open keeps; one byte more is refused (WineFailures).
+TEST_F(WineFiles, AReceivedPathOf255BytesIsCreatedInCapitals) {
   make_directory(at("in"));
-  std::string path = "in\\" + std::string(300, 'x');
+  std::string path = "in\\" + std::string(252, 'x');
+  ASSERT_EQ(path.size(), 255u);
   std::string line = received_line(path);
   put("bink.log", lines({line}));
 
@@ -163,6 +147,7 @@ struct AttributeCase {
   int error;
   int step;
   Reached reached;
+  char copy_attribute = 0;  // one that the temporary log, left complete, has from the log
 };
 
 void PrintTo(const AttributeCase& c, std::ostream* out) {
@@ -174,7 +159,8 @@ class WineAttributes : public WineFiles, public ::testing::WithParamInterface<At
 // A log of two received files and a plain line, a journal with a line from an
 // earlier run; each case gives one of them (or a file under the temporary
 // name) an attribute. None of these runs replaces the log, and the file with
-// the attribute keeps its bytes.
+// the attribute keeps its bytes. A temporary log left complete has been given
+// the log's attributes, read-only aside.
 TEST_P(WineAttributes, StopsTheRunAndLeavesTheLog) {
   const AttributeCase& c = GetParam();
   std::vector<std::string> log = {received_line("in\\a.txt"), received_line("in/b.txt"),
@@ -209,6 +195,11 @@ TEST_P(WineAttributes, StopsTheRunAndLeavesTheLog) {
   EXPECT_EQ(directory_entries(dir.path()), entries);
   if (c.reached == Reached::the_replace) {  // the temporary log is complete
     EXPECT_EQ(get("BINK.$$$"), lines({marked_line(log[0]), marked_line(log[1]), log[2]}));
+    Attributes copy = dos_attributes(at("BINK.$$$"));
+    EXPECT_EQ(copy.letters.find('R'), std::string::npos) << copy.said;
+    if (c.copy_attribute) {
+      EXPECT_NE(copy.letters.find(c.copy_attribute), std::string::npos) << copy.said;
+    }
   }
 }
 
@@ -220,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         AttributeCase{"ReadOnlyLog", "bink.log", 'R', 75, 32, Reached::the_replace},
         AttributeCase{"ReadOnlyJournal", "quillmar.log", 'R', 75, 2, Reached::before_the_pass},
         AttributeCase{"ReadOnlyTemporaryLog", "bink.$$$", 'R', 75, 3, Reached::before_the_pass},
-        AttributeCase{"HiddenLog", "bink.log", 'H', 53, 32, Reached::the_replace},
-        AttributeCase{"SystemLog", "bink.log", 'S', 53, 32, Reached::the_replace}),
+        AttributeCase{"HiddenLog", "bink.log", 'H', 53, 32, Reached::the_replace, 'H'},
+        AttributeCase{"SystemLog", "bink.log", 'S', 53, 32, Reached::the_replace, 'S'}),
     [](const ::testing::TestParamInfo<AttributeCase>& info) { return info.param.test_name; });
 
 // A hidden received file is no obstacle: the open finds it as any other.
@@ -253,15 +244,7 @@ void PrintTo(const FailureCase& c, std::ostream* out) {
   *out << c.test_name;
 }
 
-class WineFailures : public WineFiles, public ::testing::WithParamInterface<FailureCase> {
- protected:
-  // "@" in a case stands for the scratch directory as a DOS path.
-  std::string filled_in(std::string text) const {
-    std::size_t at = text.find('@');
-    if (at != std::string::npos) text.replace(at, 1, dos(""));
-    return text;
-  }
-};
+class WineFailures : public WineFiles, public ::testing::WithParamInterface<FailureCase> {};
 
 // The run stops where the table says, with the log unchanged. A failure at
 // the log's open creates nothing at all.
@@ -300,8 +283,54 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReceivedPathInAMissingDirectory", "bink.log", "in\\nodir\\a.txt", 76, 12},
         FailureCase{"ReceivedPathOnADriveThatDoesNotExist", "bink.log", "Q:\\A.TXT", 53, 12},
         // Windows opens its own device for this name in any directory: it is no disk file.
-        FailureCase{"ReceivedPathNamesTheNullDevice", "bink.log", "in\\nul", 75, 12}),
+        FailureCase{"ReceivedPathNamesTheNullDevice", "bink.log", "in\\nul", 75, 12},
+        // A longer path than an open keeps is refused, never cut to another name.
+        FailureCase{"ReceivedPathOf256Bytes", "bink.log", "in\\" + std::string(253, 'x'), 64, 12},
+        FailureCase{"ReceivedPathOf300Bytes", "bink.log", "in\\" + std::string(297, 'x'), 64, 12},
+        FailureCase{"ReceivedPathOfBlanksOnly", "bink.log", "   ", 64, 12}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.test_name; });
+
+struct JournalCase {
+  const char* test_name;
+  std::string argument;  // "@" stands for the scratch directory as a DOS path
+  bool linked;           // the argument names bink.log, a hard link to the journal
+};
+
+void PrintTo(const JournalCase& c, std::ostream* out) {
+  *out << c.test_name;
+}
+
+class WineJournalIsTheLog : public WineFiles, public ::testing::WithParamInterface<JournalCase> {};
+
+// Marked lines appended to the log itself would be lost with it, or make it
+// grow on every run: the same file, by volume and file index, is refused
+// before anything is created or re-dated.
+TEST_P(WineJournalIsTheLog, IsRefusedWhenTheJournalIsOpened) {
+  const JournalCase& c = GetParam();
+  put("in/a.txt", "aaa");
+  std::string log = lines({marked_line(received_line("in/old.txt")), received_line("in\\a.txt")});
+  put("quillmar.log", log);
+  if (c.linked) {
+    ASSERT_EQ(link(at("quillmar.log").c_str(), at("bink.log").c_str()), 0);
+  }
+  std::vector<std::string> entries = directory_entries(dir.path());
+
+  ProgramRun run = this->run({filled_in(c.argument)});
+  EXPECT_EQ(run.status, 75);
+  EXPECT_EQ(run.errors, report(75, 2));
+  EXPECT_EQ(get("quillmar.log"), log);
+  EXPECT_FALSE(redated("in/a.txt"));
+  EXPECT_EQ(directory_entries(dir.path()), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wine, WineJournalIsTheLog,
+    ::testing::Values(JournalCase{"ByTheJournalsName", "quillmar.log", false},
+                      JournalCase{"InCapitals", "QUILLMAR.LOG", false},
+                      JournalCase{"ThroughTheCurrentDirectory", ".\\quillmar.log", false},
+                      JournalCase{"ByItsFullDosPath", "@quillmar.log", false},
+                      JournalCase{"ThroughAHardLink", "bink.log", true}),
+    [](const ::testing::TestParamInfo<JournalCase>& info) { return info.param.test_name; });
 
 struct TailCase {
   const char* test_name;

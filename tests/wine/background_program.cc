@@ -1,0 +1,113 @@
+#include "tests/wine/background_program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/files.h"
+#include "tests/wine/support_wine.h"
+
+namespace quillmar::testing {
+
+namespace {
+
+std::string read_all(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  return text;
+}
+
+}  // namespace
+
+BackgroundProgram::BackgroundProgram(const std::string& directory,
+                                     const std::vector<std::string>& command) {
+  int input[2];
+  int output[2];
+  char errors_name[] = "/tmp/quillmar-background-XXXXXX";
+  errors_ = mkstemp(errors_name);
+  if (errors_ < 0 || pipe(input) != 0 || pipe(output) != 0)
+    throw std::runtime_error("cannot make pipes for a background program");
+  unlink(errors_name);
+  std::vector<std::string> copies = command;
+  std::vector<char*> argv;
+  for (std::string& word : copies) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  child_ = fork();
+  if (child_ < 0) throw std::runtime_error("cannot fork");
+  if (child_ == 0) {
+    setpgid(0, 0);
+    dup2(input[0], 0);
+    dup2(output[1], 1);
+    dup2(errors_, 2);
+    for (int fd : {input[0], input[1], output[0], output[1], errors_}) close(fd);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  setpgid(child_, child_);  // before any signal goes to the group, whichever runs first
+  close(input[0]);
+  close(output[1]);
+  input_ = input[1];
+  output_ = output[0];
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (child_ > 0) finish();
+}
+
+std::string BackgroundProgram::read_line() {
+  std::string line;
+  char c;
+  while (read(output_, &c, 1) == 1 && c != '\n') line += c;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+void BackgroundProgram::pause() {
+  kill(-child_, SIGSTOP);
+}
+
+void BackgroundProgram::resume() {
+  kill(-child_, SIGCONT);
+}
+
+ProgramRun BackgroundProgram::finish() {
+  ProgramRun run;
+  if (child_ <= 0) return run;
+  resume();
+  close(input_);
+  run.output = read_all(output_);
+  close(output_);
+  int wait_status = 0;
+  waitpid(child_, &wait_status, 0);
+  child_ = -1;
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  lseek(errors_, 0, SEEK_SET);
+  run.errors = read_all(errors_);
+  close(errors_);
+  return run;
+}
+
+HeldFile::HeldFile(const std::string& unix_path, const std::string& share, bool create)
+    : program_("/", {"env", "WINEPREFIX=" QUILLMAR_WINE_PREFIX, "WINEDEBUG=-all", QUILLMAR_WINE,
+                     QUILLMAR_HOLD_PROGRAM, windows_path(unix_path), share,
+                     create ? "new" : "existing"}),
+      said_(program_.read_line()) {}
+
+bool wait_for_file(const std::string& path, double seconds) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!file_exists(path)) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace quillmar::testing

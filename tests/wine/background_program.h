@@ -1,0 +1,57 @@
+// Programs that run beside the one under test: quillmar.exe left running while
+// another run starts, and hold.exe holding a file open meanwhile.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_quillmar.h"
+
+namespace quillmar::testing {
+
+// A program started in `directory` in a process group of its own, with its
+// standard input and output as pipes to this object and its standard error
+// gathered in a file. It ends when its input ends, at the latest when this
+// object goes.
+class BackgroundProgram {
+ public:
+  BackgroundProgram(const std::string& directory, const std::vector<std::string>& command);
+  ~BackgroundProgram();
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+  // One line of its standard output, without the line end; empty at the end.
+  std::string read_line();
+  // Stops and restarts every process of its group (wine starts the Windows
+  // program as another process in the group).
+  void pause();
+  void resume();
+  // Ends its input and waits for it: its exit status and what it wrote.
+  ProgramRun finish();
+
+ private:
+  pid_t child_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  int errors_ = -1;
+};
+
+// hold.exe holding a file open under wine, with the share mode given as in
+// hold.cc, until this object goes.
+class HeldFile {
+ public:
+  HeldFile(const std::string& unix_path, const std::string& share, bool create = false);
+  // "held", or what hold.exe said instead.
+  const std::string& said() const { return said_; }
+
+ private:
+  BackgroundProgram program_;
+  std::string said_;
+};
+
+// Sleeps until the file exists, for at most `seconds`; false when it never did.
+bool wait_for_file(const std::string& path, double seconds);
+
+}  // namespace quillmar::testing

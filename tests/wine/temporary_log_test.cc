@@ -1,0 +1,387 @@
+// The Windows build's temporary log under wine: its name as the open
+// prepares it, what it finds under that name, another program holding it or
+// the log, and two runs whose temporary names are the same.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "tests/support/files.h"
+#include "tests/support/run_quillmar.h"
+#include "tests/support/scratch_log.h"
+#include "tests/wine/background_program.h"
+#include "tests/wine/support_wine.h"
+#include "tests/wine/wine_files.h"
+
+namespace quillmar::testing {
+namespace {
+
+std::string link_target(const std::string& path) {
+  char target[4096];
+  ssize_t length = readlink(path.c_str(), target, sizeof target);
+  return length < 0 ? "" : std::string(target, static_cast<std::size_t>(length));
+}
+
+// A log with a received line and a plain one, its received file, and a
+// journal with a line from an earlier run.
+class WineTemporaryLog : public WineFiles {
+ protected:
+  void put_log(const std::string& name) {
+    put("in/a.txt", "aaa");
+    log = {received_line("in\\a.txt"), "+ 22 Dec 13:00:02 BINK End of session"};
+    put(name, lines(log));
+    put("quillmar.log", journal);
+  }
+
+  // The log as a completed run leaves it, and the journal.
+  void expect_completed(const ProgramRun& run, const std::string& name) {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(get(name), lines({marked_line(log[0]), log[1]}));
+    EXPECT_TRUE(redated("in/a.txt"));
+    EXPECT_EQ(get("in/a.txt"), "aaa");
+    EXPECT_EQ(get("quillmar.log"), journal + lines({marked_line(log[0])}));
+  }
+
+  // Nothing re-dated, the log and the journal as they were.
+  void expect_refused_before_the_pass(const ProgramRun& run, int error, int step,
+                                      const std::string& name) {
+    EXPECT_EQ(run.status, error);
+    EXPECT_EQ(run.errors, report(error, step));
+    EXPECT_EQ(get(name), lines(log));
+    EXPECT_FALSE(redated("in/a.txt"));
+    EXPECT_EQ(get("quillmar.log"), journal);
+  }
+
+  std::vector<std::string> log;
+  std::string journal = lines({marked_line(received_line("in/old.txt"))});
+};
+
+struct LongArgumentCase {
+  const char* test_name;
+  std::size_t length;  // of the argument, a DOS path from Z:
+  bool ends_in_dot;    // the argument ends in its only dot; otherwise it holds none
+  int error;           // 0: a completed run
+  int step;
+};
+
+void PrintTo(const LongArgumentCase& c, std::ostream* out) {
+  *out << c.test_name;
+}
+
+class WineLongArgument : public WineTemporaryLog,
+                         public ::testing::WithParamInterface<LongArgumentCase> {
+ protected:
+  // Directories of 99 letters down from the scratch directory, then the
+  // log, so that the argument has the case's length. Windows drops the dot
+  // at the end of a name: the log lies there without it.
+  std::string long_log(const LongArgumentCase& c, std::string& argument) {
+    argument = dos("");
+    argument.pop_back();  // the separator at its end
+    std::string relative;
+    std::size_t left = c.length - argument.size() - (c.ends_in_dot ? 1 : 0);
+    while (left > 121) {
+      relative += std::string(99, 'd') + "/";
+      argument += "\\" + std::string(99, 'd');
+      left -= 100;
+    }
+    std::string name = "log" + std::string(left - 4, 'x');
+    relative += name;
+    argument += "\\" + name + (c.ends_in_dot ? "." : "");
+    return relative;
+  }
+};
+
+// The temporary name is the argument and "$$$" or ".$$$": one longer than
+// an open keeps is refused before anything is created, emptied or re-dated
+// (a cut name was the log itself for 255 bytes); the log's own name longer
+// than that, at the log's open.
+TEST_P(WineLongArgument, IsUsedAsTheOpenPreparesIt) {
+  const LongArgumentCase& c = GetParam();
+  if (dos("").find('.') != std::string::npos || dos("").size() > 120)
+    GTEST_SKIP() << "the scratch directory's path holds a dot or is too long: " << dos("");
+  std::string argument;
+  std::string relative = long_log(c, argument);
+  ASSERT_EQ(argument.size(), c.length);
+  put_log(relative);
+  std::string log_directory = at(relative.substr(0, relative.rfind('/') + 1));
+  std::string log_name = relative.substr(relative.rfind('/') + 1);
+
+  ProgramRun run = this->run({argument});
+  if (c.error == 0) {
+    expect_completed(run, relative);
+  } else {
+    expect_refused_before_the_pass(run, c.error, c.step, relative);
+    EXPECT_EQ(
+        directory_entries(dir.path()),
+        (std::vector<std::string>{relative.substr(0, relative.find('/')), "in", "quillmar.log"}));
+  }
+  EXPECT_EQ(directory_entries(log_directory), (std::vector<std::string>{log_name}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wine, WineLongArgument,
+    ::testing::Values(LongArgumentCase{"NoDot251Bytes", kLongestName - 4, false, 0, 0},
+                      LongArgumentCase{"NoDot252Bytes", kLongestName - 3, false, 64, 4},
+                      LongArgumentCase{"NoDot254Bytes", kLongestName - 1, false, 64, 4},
+                      LongArgumentCase{"NoDot255Bytes", kLongestName, false, 64, 4},
+                      LongArgumentCase{"EndingInItsDot252Bytes", kLongestName - 3, true, 0, 0},
+                      LongArgumentCase{"EndingInItsDot253Bytes", kLongestName - 2, true, 64, 3},
+                      LongArgumentCase{"EndingInItsDot255Bytes", kLongestName, true, 64, 3},
+                      LongArgumentCase{"NoDot256Bytes", kLongestName + 1, false, 64, 1}),
+    [](const ::testing::TestParamInfo<LongArgumentCase>& info) { return info.param.test_name; });
+
+// What another user, or another program, may have put under the temporary
+// name before the run.
+enum class Planted {
+  hard_link,
+  symbolic_link,
+  link_to_a_directory,
+  link_to_nothing,
+  directory,
+  file_open_elsewhere,
+};
+
+struct PlantedCase {
+  const char* test_name;
+  Planted planted;
+  const char* argument;  // the log's name
+  int error;
+  int step;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* out) {
+  *out << c.test_name;
+}
+
+class WinePlantedUnderTheTemporaryName : public WineTemporaryLog,
+                                         public ::testing::WithParamInterface<PlantedCase> {};
+
+// Refused before any file is re-dated; nothing is followed, emptied or
+// removed, another user's precious.txt least of all.
+TEST_P(WinePlantedUnderTheTemporaryName, IsRefusedAndLeftAlone) {
+  const PlantedCase& c = GetParam();
+  put_log(c.argument);
+  put("precious.txt", "another user's\r\n");
+  std::string planted = at("bink.$$$");
+  std::unique_ptr<HeldFile> holder;
+  switch (c.planted) {
+    case Planted::hard_link:
+      ASSERT_EQ(link(at("precious.txt").c_str(), planted.c_str()), 0);
+      break;
+    case Planted::symbolic_link:
+      ASSERT_EQ(symlink("precious.txt", planted.c_str()), 0);
+      break;
+    case Planted::link_to_a_directory:
+      ASSERT_EQ(symlink("in", planted.c_str()), 0);
+      break;
+    case Planted::link_to_nothing:
+      ASSERT_EQ(symlink("nowhere.txt", planted.c_str()), 0);
+      break;
+    case Planted::directory:
+      make_directory(planted);
+      break;
+    case Planted::file_open_elsewhere:
+      put("bink.$$$", "an editor has this open\r\n");
+      holder = std::make_unique<HeldFile>(planted, "rwd");
+      ASSERT_EQ(holder->said(), "held");
+      break;
+  }
+  std::vector<std::string> entries = directory_entries(dir.path());
+  std::string target = link_target(planted);
+  std::string bytes = file_exists(planted) && !std::filesystem::is_directory(planted) &&
+                              c.planted != Planted::link_to_nothing
+                          ? read_file(planted)
+                          : "";
+
+  ProgramRun run = this->run({c.argument});
+  expect_refused_before_the_pass(run, c.error, c.step, c.argument);
+  EXPECT_EQ(get("precious.txt"), "another user's\r\n");
+  EXPECT_EQ(directory_entries(dir.path()), entries);
+  EXPECT_EQ(link_target(planted), target);
+  if (!bytes.empty()) {
+    EXPECT_EQ(read_file(planted), bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wine, WinePlantedUnderTheTemporaryName,
+    ::testing::Values(
+        PlantedCase{"HardLinkToAnotherFile", Planted::hard_link, "bink.log", 75, 3},
+        PlantedCase{"SymbolicLinkToAnotherFile", Planted::symbolic_link, "bink.log", 75, 3},
+        PlantedCase{"SymbolicLinkToADirectory", Planted::link_to_a_directory, "bink.log", 75, 3},
+        PlantedCase{"SymbolicLinkToNothing", Planted::link_to_nothing, "bink.log", 75, 3},
+        PlantedCase{"Directory", Planted::directory, "bink.log", 75, 3},
+        PlantedCase{"HardLinkPlainForm", Planted::hard_link, "bink", 75, 4},
+        // Opened by another program, which QUILLMAR would write under.
+        PlantedCase{"FileThatAnotherProgramHasOpen", Planted::file_open_elsewhere, "bink.log", 51,
+                    3},
+        PlantedCase{"FileThatAnotherProgramHasOpenPlainForm", Planted::file_open_elsewhere, "bink",
+                    51, 4}),
+    [](const ::testing::TestParamInfo<PlantedCase>& info) { return info.param.test_name; });
+
+class WineLeftByAStoppedRun : public WineTemporaryLog,
+                              public ::testing::WithParamInterface<std::string> {};
+
+// A file that a stopped run left, with whatever attributes someone gave it
+// since, is removed and never written: the log is a new file of ordinary
+// attributes, and a program that kept the old file open neither sees the new
+// log through it nor writes into the log.
+TEST_P(WineLeftByAStoppedRun, IsRemovedAndTheCopyIsANewFile) {
+  const std::string& attributes = GetParam();
+  put_log("bink.log");
+  put("bink.$$$", "an old temporary log\r\n");
+  for (char attribute : attributes) {
+    Attributes given = give_dos_attribute(at("bink.$$$"), attribute);
+    ASSERT_NE(given.letters.find(attribute), std::string::npos) << given.said;
+  }
+  int kept = open(at("bink.$$$").c_str(), O_RDWR);
+  ASSERT_GE(kept, 0);
+
+  ProgramRun run = this->run();
+  expect_completed(run, "bink.log");
+  EXPECT_EQ(directory_entries(dir.path()),
+            (std::vector<std::string>{"bink.log", "in", "quillmar.log"}));
+  Attributes now = dos_attributes(at("bink.log"));
+  EXPECT_NE(now.letters.find('A'), std::string::npos) << now.said;  // attrib lists the log
+  for (char attribute : {'H', 'S', 'R'})
+    EXPECT_EQ(now.letters.find(attribute), std::string::npos) << attribute << ": " << now.said;
+  char seen[64] = {};
+  EXPECT_EQ(std::string(seen, static_cast<std::size_t>(pread(kept, seen, sizeof seen, 0))),
+            "an old temporary log\r\n");
+  std::string planted = "+ 22 Dec 13:00:03 BINK Received-ZMod C:\\CHOSEN.TXT\r\n";
+  EXPECT_EQ(pwrite(kept, planted.data(), planted.size(), 0), static_cast<ssize_t>(planted.size()));
+  close(kept);
+  EXPECT_EQ(get("bink.log"), lines({marked_line(log[0]), log[1]}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, WineLeftByAStoppedRun, ::testing::Values("", "H", "S", "HS"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param.empty() ? std::string("NoAttribute")
+                                                     : "Attributes" + info.param;
+                         });
+
+struct HeldLogCase {
+  const char* test_name;
+  const char* share;     // the share mode the other program holds the log with
+  const char* argument;  // the log's name
+  int step;
+};
+
+void PrintTo(const HeldLogCase& c, std::ostream* out) {
+  *out << c.test_name;
+}
+
+class WineLogHeldOpen : public WineTemporaryLog,
+                        public ::testing::WithParamInterface<HeldLogCase> {};
+
+// Windows renames over no file that another program has open, and says
+// "access denied": that is another program holding the log, 51, and the log
+// stays as it is, with the complete copy left under the temporary name.
+TEST_P(WineLogHeldOpen, RefusesTheReplaceAsHeldByAnotherProgram) {
+  const HeldLogCase& c = GetParam();
+  put_log(c.argument);
+  HeldFile mailer(at(c.argument), c.share);
+  ASSERT_EQ(mailer.said(), "held");
+
+  ProgramRun run = this->run({c.argument});
+  EXPECT_EQ(run.status, 51);
+  EXPECT_EQ(run.errors, report(51, c.step));
+  EXPECT_EQ(get(c.argument), lines(log));
+  EXPECT_TRUE(redated("in/a.txt"));
+  EXPECT_EQ(get("quillmar.log"), journal + lines({marked_line(log[0])}));
+  EXPECT_EQ(get("BINK.$$$"), lines({marked_line(log[0]), log[1]}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wine, WineLogHeldOpen,
+    ::testing::Values(HeldLogCase{"SharingReadingAndWriting", "rw", "bink.log", 34},
+                      HeldLogCase{"SharingEverything", "rwd", "bink.log", 34},
+                      HeldLogCase{"SharingReadingOnly", "r", "bink.log", 34},
+                      HeldLogCase{"PlainForm", "rw", "bink", 35}),
+    [](const ::testing::TestParamInfo<HeldLogCase>& info) { return info.param.test_name; });
+
+// A run left going on a log long enough that it can be caught holding its
+// temporary log: 32 MiB of plain lines after one received line.
+class WineTwoRuns : public WineTemporaryLog {
+ protected:
+  void SetUp() override {
+    put("in/a.txt", "aaa");
+    std::string plain = "+ 22 Dec 13:00:02 BINK a plain line, copied as it stands, of 64 b\r\n";
+    first_log = lines({received_line("in\\a.txt")});
+    first_log.reserve(32u << 20);
+    while (first_log.size() < (32u << 20)) first_log += plain;
+    put("bink.log", first_log);
+    put("quillmar.log", journal);
+  }
+
+  // Starts the first run and pauses it once its temporary log exists.
+  std::unique_ptr<BackgroundProgram> first_run_holding_its_copy() {
+    auto first = std::make_unique<BackgroundProgram>(
+        dir.path(), std::vector<std::string>{QUILLMAR_BINARY, "bink.log"});
+    bool created = wait_for_file(at("BINK.$$$"), 30);
+    first->pause();
+    EXPECT_TRUE(created) << "the first run made no temporary log";
+    return first;
+  }
+
+  void expect_first_run_completed(BackgroundProgram& first) {
+    ProgramRun finished = first.finish();
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.errors, "");
+    std::string marked = first_log;
+    marked[21] = 'k';
+    EXPECT_TRUE(get("bink.log") == marked) << "the first run's log is not its rewritten copy";
+  }
+
+  std::string first_log;
+};
+
+// Two logs whose temporary names are the same ("bink.log" and "bink"): the
+// run that comes second finds the first one's copy held, and stops before
+// it re-dates anything; the first completes.
+TEST_F(WineTwoRuns, TheSecondStopsWhileTheFirstHoldsTheTemporaryLog) {
+  put("in/b.txt", "bbb");
+  std::string second_log = lines({received_line("in\\b.txt")});
+  put("bink", second_log);
+  std::unique_ptr<BackgroundProgram> first = first_run_holding_its_copy();
+
+  ProgramRun second = run({"bink"});
+  first->resume();
+  EXPECT_EQ(second.status, 51);
+  EXPECT_EQ(second.errors, report(51, 4));
+  EXPECT_EQ(get("bink"), second_log);
+  EXPECT_FALSE(redated("in/b.txt"));
+  expect_first_run_completed(*first);
+  EXPECT_EQ(get("quillmar.log"), journal + lines({marked_line(received_line("in\\a.txt"))}));
+  EXPECT_EQ(directory_entries(dir.path()),
+            (std::vector<std::string>{"bink", "bink.log", "in", "quillmar.log"}));
+}
+
+// Another program that moves the run's copy away and puts a file of its own
+// under the temporary name (wine lets a Linux program do it) has neither
+// file replace the log: the rename asks whether the name still gives the
+// copy the run holds.
+TEST_F(WineTwoRuns, AFileSwappedInUnderTheTemporaryNameNeverBecomesTheLog) {
+  std::unique_ptr<BackgroundProgram> first = first_run_holding_its_copy();
+  ASSERT_EQ(rename(at("BINK.$$$").c_str(), at("moved").c_str()), 0);
+  put("BINK.$$$", "chosen by another program\r\n");
+  first->resume();
+
+  ProgramRun finished = first->finish();
+  EXPECT_EQ(finished.status, 51);
+  EXPECT_EQ(finished.errors, report(51, 34));
+  EXPECT_TRUE(get("bink.log") == first_log) << "the log is not as it was";
+  EXPECT_EQ(get("BINK.$$$"), "chosen by another program\r\n");
+}
+
+}  // namespace
+}  // namespace quillmar::testing
