@@ -203,12 +203,28 @@ TEST_F(RedateOnDisk, ASecondRunReDatesNothingAndJournalsNothing) {
   EXPECT_FALSE(redated("in/b.su0"));
 }
 
+// The requests from the open of `path` to its close, by name.
+std::vector<std::string> requests_on(const std::string& trace, const std::string& path) {
+  std::size_t open = trace.find("openat(AT_FDCWD, \"" + path + "\", O_RDWR");
+  if (open == std::string::npos) return {};
+  std::size_t fd_at = trace.find("= ", trace.find(')', open)) + 2;
+  std::string fd = trace.substr(fd_at, trace.find('\n', fd_at) - fd_at);
+  std::size_t close = trace.find("close(" + fd + ")", open);
+  if (close == std::string::npos) return {};
+  std::vector<std::string> requests;
+  for (std::size_t at_line = open; at_line <= close; at_line = trace.find('\n', at_line) + 1)
+    requests.push_back(trace.substr(at_line, trace.find('(', at_line) - at_line));
+  return requests;
+}
+
 // A file found as the log names it costs six requests: open, the status
-// check, read, set the position back, write, close.
+// check, read, set the position back, write, close. The first file on each
+// file system costs one more, which asks the file system's type.
 TEST_F(RedateOnDisk, ReDatingAFileMakesSixRequests) {
   if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  put("in/first.txt", "f");
   put("in/report.txt", "r");
-  put("bink.log", lines({received_line("in/report.txt")}));
+  put("bink.log", lines({received_line("in/first.txt"), received_line("in/report.txt")}));
   std::string trace = at("trace");
   // LeakSanitizer cannot work under ptrace.
   std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -o '" +
@@ -216,16 +232,11 @@ TEST_F(RedateOnDisk, ReDatingAFileMakesSixRequests) {
                         "' bink.log </dev/null 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::string text = read_file(trace);
-  std::size_t open = text.find("openat(AT_FDCWD, \"in/report.txt\", O_RDWR");
-  ASSERT_NE(open, std::string::npos) << text;
-  std::size_t fd_at = text.find("= ", text.find(')', open)) + 2;
-  std::string fd = text.substr(fd_at, text.find('\n', fd_at) - fd_at);
-  std::size_t close = text.find("close(" + fd + ")", open);
-  ASSERT_NE(close, std::string::npos);
-  std::vector<std::string> requests;
-  for (std::size_t at_line = open; at_line <= close; at_line = text.find('\n', at_line) + 1)
-    requests.push_back(text.substr(at_line, text.find('(', at_line) - at_line));
-  EXPECT_EQ(requests,
+  EXPECT_EQ(requests_on(text, "in/first.txt"),
+            (std::vector<std::string>{"openat", "newfstatat", "fstatfs", "read", "lseek", "write",
+                                      "close"}))
+      << text;
+  EXPECT_EQ(requests_on(text, "in/report.txt"),
             (std::vector<std::string>{"openat", "newfstatat", "read", "lseek", "write", "close"}));
 }
 
