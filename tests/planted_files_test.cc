@@ -259,6 +259,23 @@ TEST_F(PlantedFiles, ACopyLeftByAFailureIsReadableByItsOwnerAlone) {
   }
 }
 
+// Held by strace at the swap, a mailer opens the log and keeps it open: the
+// look right after the swap finds it, and the old log is put back. The
+// copy, under the temporary name again, is readable by its owner alone.
+TEST_F(PlantedFiles, ACopyPutBackAfterTheSwapIsReadableByItsOwnerAlone) {
+  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  chmod(at("bink.log").c_str(), 0644);
+  pid_t tracer = start_held_at(dir.path(), "renameat2", SYS_renameat2, 1);
+  ASSERT_GT(tracer, 0) << "the program never reached the swap";
+  Descriptor mailer(open(at("bink.log").c_str(), O_WRONLY | O_APPEND));
+  ASSERT_GE(mailer.get(), 0);
+  EXPECT_EQ(exit_status(tracer), 51);
+  EXPECT_EQ(get("errors"), report(51, 33));
+  EXPECT_EQ(get("bink.log"), log());
+  EXPECT_EQ(contents("bink.$$$"), marked_log());
+  EXPECT_EQ(exists("bink.$$$") ? mode_of(at("bink.$$$")) : 0, 0600u);
+}
+
 // Run as a user who may take no write lease (neither the log's owner nor
 // privileged), the program cannot see another program holding the log
 // open; it still sees another run holding it, by its lock.
