@@ -31,7 +31,9 @@ enum class Opening {
   // kind is access denied; any other file, left by a run that stopped, is
   // removed without being opened for writing. Then the file is created,
   // readable by its owner alone, with ordinary attributes, and held by this
-  // run until it is removed or the program ends.
+  // run until it is removed or the program ends. Closed while it still lies
+  // under its name after copy_attributes gave it another file's bits (left
+  // behind by a failure), it is made readable by its owner alone again.
   fresh,
 };
 

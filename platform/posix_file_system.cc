@@ -11,7 +11,11 @@
 #include <cstdlib>
 
 #include "platform/posix_errors.h"
+#include "platform/posix_extended_attributes.h"
+#include "platform/posix_fresh_file.h"
 #include "platform/posix_path.h"
+#include "platform/posix_privileged_file.h"
+#include "platform/posix_shared_directory.h"
 
 namespace quillmar {
 
@@ -57,12 +61,16 @@ Located locate(std::string_view name) {
   return {match.path, match.exists, match.outcome};
 }
 
+// Whether the located name gives the file open through held.
+Outcome held_under(const Located& located, Handle held) {
+  if (!located.outcome.ok()) return located.outcome;
+  if (!located.exists) return refused(Refusal::file_not_found);
+  return names_held_file(located.path, held);
+}
+
 // Renames the file at `from` onto the file that `to` names: through a
 // symbolic link at `to`, so that the link stays and its file is replaced.
-Outcome rename_over(std::string_view to, std::string_view from, unsigned flags) {
-  Located source = locate(from);
-  if (!source.outcome.ok()) return source.outcome;
-  if (!source.exists) return refused(Refusal::file_not_found);
+Outcome rename_over(std::string_view to, const std::string& from, unsigned flags) {
   Located target = locate(to);
   if (!target.outcome.ok()) return target.outcome;
   std::string path = target.path;
@@ -71,7 +79,7 @@ Outcome rename_over(std::string_view to, std::string_view from, unsigned flags) 
     if (!realpath(path.c_str(), resolved)) return last_error(Request::open);
     path = resolved;
   }
-  if (renameat2(AT_FDCWD, source.path.c_str(), AT_FDCWD, path.c_str(), flags) != 0) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), flags) != 0) {
     // A file system that cannot swap two files says EINVAL.
     if (errno == EINVAL || errno == ENOSYS) return refused(Refusal::invalid_function);
     return last_error(Request::create);
@@ -103,37 +111,60 @@ const char* device_node(Device device) {
 }  // namespace
 
 PosixFileSystem::~PosixFileSystem() {
-  for (const auto& [handle, file] : open_files_) ::close(handle);
+  while (!open_files_.empty()) close_on_disk(open_files_.begin()->first);
 }
 
 Result<Handle> PosixFileSystem::open(std::string_view name, Access access, Opening opening) {
+  if (opening == Opening::fresh) return open_fresh(name, access);
   DiskPath disk = disk_path(name);
   if (!disk.outcome.ok()) return {-1, disk.outcome};
   // The name as written is tried first; only when it does not exist is the
   // directory searched for it in another letter case.
-  Result<Handle> opened = open_on_disk(disk.path, access, opening, false);
+  Result<Handle> opened = open_on_disk(disk.path, access, false);
   if (opened.outcome != refused(Refusal::file_not_found) &&
       opened.outcome != refused(Refusal::path_not_found))
     return opened;
   MatchedPath match = match_letter_case(disk.path);
   if (!match.outcome.ok()) return {-1, match.outcome};
-  if (match.exists) return open_on_disk(match.path, access, opening, false);
+  if (match.exists) return open_on_disk(match.path, access, false);
   if (opening == Opening::existing) return {-1, refused(Refusal::file_not_found)};
-  return open_on_disk(match.path, access, opening, true);
+  return open_on_disk(match.path, access, true);
 }
 
-Result<Handle> PosixFileSystem::open_on_disk(const std::string& path, Access access,
-                                             Opening opening, bool create) {
+// What lies under the name is another run's, or was left by a run that
+// stopped and is removed; the new file is made only once nothing is there.
+Result<Handle> PosixFileSystem::open_fresh(std::string_view name, Access access) {
+  Located located = locate(name);
+  if (!located.outcome.ok()) return {-1, located.outcome};
+  if (located.exists) {
+    if (Outcome removed = remove_stale_file(located.path); !removed.ok()) return {-1, removed};
+  }
+  Result<Handle> made = create_fresh_file(located.path, access_flags(access));
+  if (!made.ok()) return made;
+  OpenFile file{located.path, 0, access, false};  // flushed through its own handle
+  file.fresh = true;
+  open_files_[made.value] = file;
+  return made;
+}
+
+Result<Handle> PosixFileSystem::open_on_disk(const std::string& path, Access access, bool create) {
+  // The journal is the one file opened to append to.
+  SharedEntry shared;
+  if (access == Access::append) {
+    shared = look_at_shared_entry(path);
+    if (!shared.outcome.ok()) return {-1, shared.outcome};
+    if (shared.shared && !shared.exists && !create) return {-1, refused(Refusal::file_not_found)};
+  }
   // O_NONBLOCK keeps a FIFO or a serial line from holding the open; a regular
   // file ignores it.
-  int flags = access_flags(access) | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  int flags = access_flags(access) | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | shared_entry_flags(shared);
   if (create) flags |= O_CREAT | O_EXCL;
-  if (opening == Opening::fresh) flags |= O_NOFOLLOW;
   Handle handle = ::open(path.c_str(), flags, 0666);
   if (handle < 0) {
     int error = errno;
     struct stat status;
-    if (error == ELOOP && opening == Opening::fresh) return {-1, refused(Refusal::access_denied)};
+    // A link put in the place of what was looked at in a shared directory.
+    if (error == ELOOP && shared.shared) return {-1, refused(Refusal::access_denied)};
     if (error == ENXIO && stat(path.c_str(), &status) == 0 && !S_ISCHR(status.st_mode) &&
         !S_ISBLK(status.st_mode))
       return {-1, refused(Refusal::access_denied)};  // a FIFO without a reader, or a socket
@@ -148,8 +179,10 @@ Result<Handle> PosixFileSystem::open_on_disk(const std::string& path, Access acc
     checked = refused(Refusal::access_denied);
   } else if (writes(access) && !(status.st_mode & S_IWUSR)) {
     checked = refused(Refusal::access_denied);  // the read-only attribute holds for root too
-  } else if (opening == Opening::fresh && status.st_size != 0 && ftruncate(handle, 0) != 0) {
-    checked = last_error(Request::other);
+  } else if (access == Access::append) {
+    checked = confirm_shared_entry(shared, status);
+  } else if (access == Access::read_write) {
+    checked = refuse_unsafe_to_write_back(handle, status);
   }
   if (!checked.ok()) {
     ::close(handle);
@@ -157,6 +190,16 @@ Result<Handle> PosixFileSystem::open_on_disk(const std::string& path, Access acc
   }
   open_files_[handle] = OpenFile{path, static_cast<std::uint64_t>(status.st_dev), access, false};
   return {handle, {}};
+}
+
+// Both are asked before a byte is read, so that nothing of such a file moves.
+Outcome PosixFileSystem::refuse_unsafe_to_write_back(Handle handle, const struct stat& status) {
+  if (Outcome privileged = refuse_privileged_file(handle, status); !privileged.ok())
+    return privileged;
+  Result<bool> pseudo =
+      pseudo_file_systems_.holds(handle, static_cast<std::uint64_t>(status.st_dev));
+  if (!pseudo.ok()) return pseudo.outcome;
+  return pseudo.value ? refused(Refusal::access_denied) : Outcome{};
 }
 
 Result<Handle> PosixFileSystem::open_device(Device device, Access access) {
@@ -214,9 +257,24 @@ Outcome PosixFileSystem::set_position(Handle handle, std::uint64_t offset) {
 }
 
 Outcome PosixFileSystem::close(Handle handle) {
-  open_files_.erase(handle);
-  if (::close(handle) != 0 && errno != EINTR) return last_error(Request::write);
+  int error = close_on_disk(handle);
+  if (error != 0 && error != EINTR) return outcome_of_errno(error, Request::write);
   return {};
+}
+
+// A fresh file still under its own name once it has the log's permission
+// bits is a copy that a failure leaves behind: it is made readable by its
+// owner alone again, so that a private log's copy is not left open to others
+// and a read-only log's copy does not stop the next run as a read-only file.
+// Gives the close's errno, or 0.
+int PosixFileSystem::close_on_disk(Handle handle) {
+  auto file = open_files_.find(handle);
+  if (file != open_files_.end()) {
+    if (file->second.given_attributes && file->second.under_own_name)
+      fchmod(handle, kFreshFileMode);  // the failure is reported already
+    open_files_.erase(file);
+  }
+  return ::close(handle) == 0 ? 0 : errno;
 }
 
 Outcome PosixFileSystem::flush(Handle handle) {
@@ -294,11 +352,13 @@ Result<bool> PosixFileSystem::held_elsewhere(Handle handle) {
   return {lease >= 0 && lease != F_WRLCK, {}};
 }
 
-Outcome PosixFileSystem::hold(Handle) {
-  return {};
+Outcome PosixFileSystem::hold(Handle handle) {
+  return hold_file(handle);
 }
 
 Outcome PosixFileSystem::copy_attributes(Handle from, Handle to) {
+  if (auto copy = open_files_.find(to); copy != open_files_.end() && copy->second.fresh)
+    copy->second.given_attributes = true;
   struct stat source;
   struct stat target;
   if (fstat(from, &source) != 0 || fstat(to, &target) != 0) return last_error(Request::other);
@@ -307,6 +367,7 @@ Outcome PosixFileSystem::copy_attributes(Handle from, Handle to) {
   if ((source.st_uid != target.st_uid || source.st_gid != target.st_gid) &&
       fchown(to, source.st_uid, source.st_gid) != 0 && errno != EPERM && errno != EACCES)
     return last_error(Request::other);
+  if (Outcome copied = copy_extended_attributes(from, to); !copied.ok()) return copied;
   if (fchmod(to, source.st_mode & 07777) != 0) return last_error(Request::other);
   return {};
 }
@@ -322,20 +383,41 @@ Outcome PosixFileSystem::check_removable(std::string_view name) {
   return {};
 }
 
-Outcome PosixFileSystem::replace(std::string_view to, std::string_view from, Handle) {
-  return rename_over(to, from, 0);
+Outcome PosixFileSystem::replace(std::string_view to, std::string_view from, Handle held) {
+  Located source = locate(from);
+  if (Outcome named = held_under(source, held); !named.ok()) return named;
+  Outcome renamed = rename_over(to, source.path, 0);
+  if (renamed.ok()) note_moved(source.path, held, false);
+  return renamed;
 }
 
-Result<Swap> PosixFileSystem::exchange(std::string_view to, std::string_view from, Handle) {
-  Outcome swapped = rename_over(to, from, RENAME_EXCHANGE);
+Result<Swap> PosixFileSystem::exchange(std::string_view to, std::string_view from, Handle held) {
+  Located source = locate(from);
+  if (Outcome named = held_under(source, held); !named.ok()) return {Swap::swapped, named};
+  Outcome swapped = rename_over(to, source.path, RENAME_EXCHANGE);
   if (swapped == refused(Refusal::invalid_function)) return {Swap::not_supported, {}};
+  if (swapped.ok()) note_moved(source.path, held, true);
   return {Swap::swapped, swapped};
 }
 
-Outcome PosixFileSystem::remove(std::string_view name, Handle) {
+// The fresh file leaves its name when it is the file moved from there; when
+// another held file is swapped out of its name, the fresh file, which lay in
+// that file's place, is back (the old log put back after the swap).
+void PosixFileSystem::note_moved(const std::string& from, Handle held, bool swapped) {
+  for (auto& [handle, file] : open_files_) {
+    if (!file.fresh || file.path != from) continue;
+    if (handle == held)
+      file.under_own_name = false;
+    else if (swapped)
+      file.under_own_name = true;
+  }
+}
+
+// The old log is removed while the run holds it: another run finds it held
+// until it is gone.
+Outcome PosixFileSystem::remove(std::string_view name, Handle held) {
   Located located = locate(name);
-  if (!located.outcome.ok()) return located.outcome;
-  if (!located.exists) return refused(Refusal::file_not_found);
+  if (Outcome named = held_under(located, held); !named.ok()) return named;
   if (unlink(located.path.c_str()) != 0) return last_error(Request::other);
   return {};
 }

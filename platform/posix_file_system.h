@@ -1,9 +1,12 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <map>
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/posix_pseudo_file_system.h"
 
 namespace quillmar {
 
@@ -11,6 +14,10 @@ namespace quillmar {
 // for: "/" and "\" separate directories, names are matched without regard to
 // letter case, blanks at the end of a name are ignored, only regular files are
 // opened, and a file without its owner-write bit is read-only for every user.
+// What it did not make itself may have been put there by someone else: the
+// temporary log is a new file of the run's own, the journal in a directory
+// that anyone may write to must be its user's, and a file opened to be
+// written back must hold bytes and no privileges.
 class PosixFileSystem : public FileSystem {
  public:
   ~PosixFileSystem() override;
@@ -41,14 +48,27 @@ class PosixFileSystem : public FileSystem {
     std::uint64_t device = 0;
     Access access = Access::read;
     bool keyboard = false;
+    bool fresh = false;
+    // A fresh file given another file's permission bits, still under its
+    // own name: what a failure leaves behind.
+    bool given_attributes = false;
+    bool under_own_name = true;
   };
 
-  Result<Handle> open_on_disk(const std::string& path, Access access, Opening opening, bool create);
+  Result<Handle> open_fresh(std::string_view name, Access access);
+  Result<Handle> open_on_disk(const std::string& path, Access access, bool create);
+  // What a file opened to be read and written back must not be.
+  Outcome refuse_unsafe_to_write_back(Handle handle, const struct stat& status);
+  Outcome check_held(const std::string& path, Handle held);
+  // The swap moves the fresh file out of its name, or back into it.
+  void note_moved(const std::string& from, Handle held, bool swapped);
+  int close_on_disk(Handle handle);
 
   std::map<Handle, OpenFile> open_files_;
   // One written file for each file system that holds files written through a
   // read-write handle: its file system is flushed through it.
   std::map<std::uint64_t, std::string> written_file_systems_;
+  PseudoFileSystems pseudo_file_systems_;
 };
 
 }  // namespace quillmar

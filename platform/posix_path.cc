@@ -100,6 +100,7 @@ DiskPath disk_path(std::string_view name) {
 MatchedPath match_letter_case(const std::string& path) {
   MatchedPath match;
   std::vector<std::string> parts = components(path);
+  bool names_directory = path.size() > 1 && path.ends_with('/');
   std::string current = path.starts_with('/') ? "/" : "";
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string& part = parts[i];
@@ -121,6 +122,13 @@ MatchedPath match_letter_case(const std::string& path) {
       }
     }
     if (last) {
+      // A separator at the end names a directory: the kernel then says
+      // whether the entry is one.
+      if (names_directory) {
+        candidate += '/';
+        found = lstat(candidate.c_str(), &status);
+        error = found != 0 ? errno : 0;
+      }
       match.path = candidate;
       match.exists = found == 0;
       if (found != 0 && error != ENOENT) match.outcome = outcome_of_errno(error, Request::open);

@@ -20,6 +20,8 @@ DiskPath disk_path(std::string_view name);
 // The path on disk that matches path component by component: each component
 // as written where it exists, otherwise the first entry of its directory, in
 // byte order, that equals it when upper and lower case are taken as the same.
+// A separator at the end stays: such a path names a directory, and one that
+// gives a file is path_not_found, as the kernel says (ENOTDIR).
 struct MatchedPath {
   std::string path;     // the last component as written when nothing matches it
   bool exists = false;  // the last component was found

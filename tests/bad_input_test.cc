@@ -14,16 +14,6 @@
 namespace quillmar::testing {
 namespace {
 
-// Every file under a directory with its bytes, for "nothing else changed".
-std::map<std::string, std::string> snapshot(const std::string& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    std::string name = entry.path().string().substr(root.size());
-    files[name] = entry.is_regular_file() && !entry.is_symlink() ? read_file(entry.path()) : "";
-  }
-  return files;
-}
-
 class BadInput : public ScratchLogTest {};
 
 TEST_F(BadInput, OddBytesInLinesAndPaths) {
@@ -130,11 +120,26 @@ TEST_F(BadInput, SpellingsOfAnArgumentWhoseTemporaryNameIsTheLog) {
 TEST_F(BadInput, ALogThatIsNoOrdinaryFileIsRefusedBeforeAnythingIsCreated) {
   make_directory(at("a.dir"));
   ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
-  for (std::string argument : {"a.dir", "fifo", "/dev/zero", "/dev/null"}) {
+  put("bink.log", "line\r\n");
+  struct Case {
+    std::string argument;
+    std::string report;
+  } cases[] = {
+      {"a.dir", report(75, 1)},
+      {"fifo", report(75, 1)},
+      {"/dev/zero", report(75, 1)},
+      {"/dev/null", report(75, 1)},
+      {"a.dir/", report(75, 1)},
+      // A separator at the end names a directory, which the file is not.
+      {"bink.log/", report(76, 1)},
+      {"bink.log\\", report(76, 1)},
+      {"BINK.LOG/", report(76, 1)},
+  };
+  for (const Case& c : cases) {
     std::map<std::string, std::string> before = snapshot(dir.path());
-    ProgramRun result = run({argument});
-    EXPECT_EQ(result.errors, report(75, 1)) << argument;
-    EXPECT_EQ(snapshot(dir.path()), before) << argument;
+    ProgramRun result = run({c.argument});
+    EXPECT_EQ(result.errors, c.report) << c.argument;
+    EXPECT_EQ(snapshot(dir.path()), before) << c.argument;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,7 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 
+#include "tests/support/held_run.h"
 #include "tests/support/scratch_log.h"
 
 namespace quillmar::testing {
@@ -92,6 +96,43 @@ TEST_F(PassOnDisk, TheNewLogKeepsTheOldLogsPermissions) {
   chmod(at("bink.log").c_str(), 0640);
   EXPECT_EQ(run().status, 0);
   EXPECT_EQ(permissions(at("bink.log")), 0640u);
+}
+
+// An extended attribute of the file at path, or nullopt when it has none.
+std::optional<std::string> attribute(const std::string& path, const char* name) {
+  std::string value(65536, '\0');
+  ssize_t size = getxattr(path.c_str(), name, value.data(), value.size());
+  if (size < 0) return std::nullopt;
+  value.resize(static_cast<std::size_t>(size));
+  return value;
+}
+
+// The mailer's user keeps its access through the ACL, and what other
+// programs noted in the log's attributes stays. Namespaces that only a
+// privileged process may set (trusted.*, security.*) are tried, and must
+// come through where the test could set them.
+TEST_F(PassOnDisk, TheNewLogKeepsTheLogsACLAndExtendedAttributes) {
+  put("bink.log", kSession);
+  chmod(at("bink.log").c_str(), 0640);
+  if (setxattr(at("bink.log").c_str(), "user.origin", "mailer", 6, 0) != 0)
+    GTEST_SKIP() << "the scratch directory's file system keeps no user attributes";
+  std::string command = "setfacl -m u:nobody:rw '" + at("bink.log") + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "needs setfacl (the acl package)";
+  std::vector<std::string> names = {"system.posix_acl_access", "user.origin"};
+  for (const char* privileged : {"trusted.quillmar", "security.quillmar"})
+    if (setxattr(at("bink.log").c_str(), privileged, "kept", 4, 0) == 0)
+      names.push_back(privileged);
+  std::map<std::string, std::optional<std::string>> before;
+  for (const std::string& name : names) before[name] = attribute(at("bink.log"), name.c_str());
+  ino_t old_log = inode(at("bink.log"));
+  ProgramRun result = run();
+  ASSERT_EQ(result.status, 0) << result.errors;
+  ASSERT_NE(inode(at("bink.log")), old_log);
+  for (const std::string& name : names) {
+    ASSERT_TRUE(before[name]) << name;
+    EXPECT_EQ(attribute(at("bink.log"), name.c_str()), before[name]) << name;
+  }
+  EXPECT_EQ(permissions(at("bink.log")), 0660u);  // the group bits show the ACL's mask
 }
 
 TEST_F(PassOnDisk, ALogNamedInAnotherCaseKeepsItsNameOnDisk) {
@@ -218,53 +259,6 @@ TEST_F(PassOnDisk, RefusesATemporaryLogOnAnotherFileSystemBeforeReDatingAnything
   EXPECT_FALSE(redated("in/a.txt"));
   EXPECT_EQ(read_file(shm_dir + "/bink.log"), received_line("in/a.txt") + "\r\n");
   std::filesystem::remove_all(shm_dir);
-}
-
-// Runs the program on bink.log under strace, which holds it for two seconds
-// at the entry of the occurrence-th request of one kind; gives the tracer
-// once the program sits there. Its report goes to the file "errors".
-pid_t start_held_at(const std::string& directory, const char* request, long number,
-                    int occurrence) {
-  pid_t tracer = fork();
-  if (tracer < 0) return -1;
-  if (tracer == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    int nothing = open("/dev/null", O_RDWR);
-    dup2(nothing, 0);
-    dup2(open("errors", O_WRONLY | O_CREAT, 0644), 2);
-    setsid();
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // LeakSanitizer cannot work under ptrace
-    std::string trace = std::string("trace=") + request;
-    std::string inject = std::string("inject=") + request +
-                         ":delay_enter=2000000:when=" + std::to_string(occurrence);
-    execlp("strace", "strace", "-o", "/dev/null", "-e", trace.c_str(), "-e", inject.c_str(),
-           QUILLMAR_BINARY, "bink.log", nullptr);
-    _exit(127);
-  }
-  auto sits_at = [number](pid_t pid) {
-    std::ifstream now("/proc/" + std::to_string(pid) + "/syscall");
-    long current = -1;
-    return now >> current && current == number;
-  };
-  for (int i = 0; i < 1000; ++i, usleep(5000)) {
-    std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) +
-                           "/children");
-    pid_t child = 0;
-    if (children >> child && sits_at(child)) return tracer;
-  }
-  kill(tracer, SIGKILL);
-  waitpid(tracer, nullptr, 0);
-  return -1;
-}
-
-int exit_status(pid_t tracer) {
-  int status = 0;
-  waitpid(tracer, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-bool have_strace() {
-  return std::system("command -v strace >/dev/null 2>&1") == 0;
 }
 
 // Held at its first flush, the log is renamed away and a new one started in

@@ -1,5 +1,8 @@
 // Received lines and re-dating, with the real binary on the real file system.
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -123,19 +126,80 @@ TEST_F(RedateOnDisk, ReDatesAFileNamedTwiceTwice) {
   EXPECT_EQ(get("in/a.txt"), "a");
 }
 
+// A process of the test's own, whose /proc files are harmless to look at.
+class Sleeper {
+ public:
+  Sleeper() : pid_(fork()) {
+    if (pid_ == 0) {
+      execlp("sleep", "sleep", "60", nullptr);
+      _exit(127);
+    }
+    // Its name is "sleep" once it has started the program.
+    for (int i = 0; i < 500 && comm() != "sleep\n"; ++i) usleep(2000);
+  }
+  ~Sleeper() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::string comm_path() const { return "/proc/" + std::to_string(pid_) + "/comm"; }
+  std::string comm() const { return read_file(comm_path()); }
+
+ private:
+  pid_t pid_;
+};
+
+// A file with these permission bits, made by the test.
+void put_with_mode(RedateOnDisk& t, const std::string& name, mode_t mode) {
+  t.put(name, "program");
+  ASSERT_EQ(chmod(t.at(name).c_str(), mode), 0);
+  struct stat status;
+  ASSERT_EQ(stat(t.at(name).c_str(), &status), 0);
+  ASSERT_EQ(status.st_mode & 07777, mode) << "the file system did not keep the mode";
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat status;
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
 TEST_F(RedateOnDisk, StopsBeforeMarkingALineWhoseFileCannotBeReDated) {
+  Sleeper sleeper;
+  ASSERT_EQ(sleeper.comm(), "sleep\n");
+  const std::string comm = sleeper.comm_path();
   struct Case {
     const char* what;
     std::string path;
     std::function<void(RedateOnDisk&)> make;
     std::string report;
+    std::string kept = "";  // a file that keeps its bytes, its mode and its date
   } cases[] = {
       {"a read-only file", "in/ro.txt",
        [](RedateOnDisk& t) {
          t.put("in/ro.txt", "ro");
          chmod(t.at("in/ro.txt").c_str(), 0444);
        },
-       report(75, 12)},
+       report(75, 12), "in/ro.txt"},
+      // Writing the byte back would clear the privilege.
+      {"a set-user-ID program", "in/suid",
+       [](RedateOnDisk& t) { put_with_mode(t, "in/suid", 04755); }, report(75, 12), "in/suid"},
+      {"a set-group-ID program", "in/sgid",
+       [](RedateOnDisk& t) { put_with_mode(t, "in/sgid", 02755); }, report(75, 12), "in/sgid"},
+      // A kernel value that reads as an ordinary file; its name would become "s".
+      {"a file of the kernel's process file system", comm, [](RedateOnDisk&) {}, report(75, 12),
+       comm},
+      {"the same through a link in the inbound directory", "in/comm",
+       [comm](RedateOnDisk& t) { ASSERT_EQ(symlink(comm.c_str(), t.at("in/comm").c_str()), 0); },
+       report(75, 12), comm},
+      // A separator at the end names a directory.
+      {"a file named with a separator at the end", "in/a.txt/",
+       [](RedateOnDisk& t) { t.put("in/a.txt", "a"); }, report(76, 12), "in/a.txt"},
+      {"the same with back-slashes", "in\\a.txt\\", [](RedateOnDisk& t) { t.put("in/a.txt", "a"); },
+       report(76, 12), "in/a.txt"},
+      {"the same in another letter case", "IN/A.TXT/",
+       [](RedateOnDisk& t) { t.put("in/a.txt", "a"); }, report(76, 12), "in/a.txt"},
+      {"a directory named with a separator at the end", "in/dir/",
+       [](RedateOnDisk& t) { make_directory(t.at("in/dir")); }, report(75, 12)},
       {"a directory", "in/dir", [](RedateOnDisk& t) { make_directory(t.at("in/dir")); },
        report(75, 12)},
       {"a FIFO", "in/fifo", [](RedateOnDisk& t) { mkfifo(t.at("in/fifo").c_str(), 0644); },
@@ -159,19 +223,58 @@ TEST_F(RedateOnDisk, StopsBeforeMarkingALineWhoseFileCannotBeReDated) {
     if (c.path.empty()) log[1] = "+ 22 Dec 13:00:01 BINK Received-ZMo";
     put("bink.log", lines(log));
     std::vector<std::string> before = directory_entries(at("in"));
+    std::string kept = c.kept.starts_with('/') ? c.kept : at(c.kept);
+    std::string kept_bytes = c.kept.empty() ? "" : read_file(kept);
+    mode_t kept_mode = c.kept.empty() ? 0 : mode_of(kept);
     ProgramRun result = run();
     EXPECT_EQ(result.errors, c.report);
     EXPECT_EQ(result.status, std::stoi(c.report.substr(6)));
     EXPECT_EQ(get("bink.log"), lines(log));
     EXPECT_EQ(get("quillmar.log"), lines({marked_line(log[0])}));  // the earlier line only
-    EXPECT_EQ(get("bink.$$$"), lines({marked_line(log[0])}));
+    EXPECT_EQ(contents("bink.$$$"), lines({marked_line(log[0])}));
     EXPECT_EQ(directory_entries(at("in")), before);
     EXPECT_FALSE(exists("gone"));
-    if (exists("in/ro.txt")) {
-      EXPECT_EQ(get("in/ro.txt"), "ro");
-      EXPECT_FALSE(redated("in/ro.txt"));
+    if (!c.kept.empty()) {
+      EXPECT_EQ(read_file(kept), kept_bytes);
+      EXPECT_EQ(mode_of(kept), kept_mode);
+      if (!c.kept.starts_with('/')) {  // the kernel's files carry no date of their own
+        EXPECT_FALSE(redated(c.kept));
+      }
     }
   }
+}
+
+// Only a privilege that a write would clear stops the run: set-group-ID
+// without group-execute marks mandatory locking, and a program without
+// file capabilities has nothing to lose.
+TEST_F(RedateOnDisk, ReDatesAProgramThatCarriesNoPrivilege) {
+  put_with_mode(*this, "in/sgid-no-exec", 02644);
+  put_with_mode(*this, "in/program", 0755);
+  put("bink.log", lines({received_line("in/sgid-no-exec"), received_line("in/program")}));
+  ProgramRun result = run();
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_TRUE(redated("in/sgid-no-exec"));
+  EXPECT_TRUE(redated("in/program"));
+  EXPECT_EQ(mode_of(at("in/sgid-no-exec")), 02644u);
+  EXPECT_EQ(mode_of(at("in/program")), 0755u);
+}
+
+// Needs setcap (libcap2-bin) and the right to set file capabilities.
+TEST_F(RedateOnDisk, RefusesAProgramWithFileCapabilities) {
+  put_with_mode(*this, "in/ping", 0755);
+  std::string command = "setcap cap_net_raw+ep '" + at("in/ping") + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0)
+    GTEST_SKIP() << "setcap is missing, or this user may not set file capabilities";
+  ssize_t capability = getxattr(at("in/ping").c_str(), "security.capability", nullptr, 0);
+  ASSERT_GT(capability, 0);
+  set_old_date(at("in/ping"));
+  std::string log = lines({received_line("in/ping")});
+  put("bink.log", log);
+  ProgramRun result = run();
+  EXPECT_EQ(result.errors, report(75, 12));
+  EXPECT_EQ(get("bink.log"), log);
+  EXPECT_FALSE(redated("in/ping"));
+  EXPECT_EQ(getxattr(at("in/ping").c_str(), "security.capability", nullptr, 0), capability);
 }
 
 TEST_F(RedateOnDisk, AppendsToTheJournalAfterWhatItHolds) {
@@ -203,12 +306,28 @@ TEST_F(RedateOnDisk, ASecondRunReDatesNothingAndJournalsNothing) {
   EXPECT_FALSE(redated("in/b.su0"));
 }
 
+// The requests from the open of `path` to its close, by name.
+std::vector<std::string> requests_on(const std::string& trace, const std::string& path) {
+  std::size_t open = trace.find("openat(AT_FDCWD, \"" + path + "\", O_RDWR");
+  if (open == std::string::npos) return {};
+  std::size_t fd_at = trace.find("= ", trace.find(')', open)) + 2;
+  std::string fd = trace.substr(fd_at, trace.find('\n', fd_at) - fd_at);
+  std::size_t close = trace.find("close(" + fd + ")", open);
+  if (close == std::string::npos) return {};
+  std::vector<std::string> requests;
+  for (std::size_t at_line = open; at_line <= close; at_line = trace.find('\n', at_line) + 1)
+    requests.push_back(trace.substr(at_line, trace.find('(', at_line) - at_line));
+  return requests;
+}
+
 // A file found as the log names it costs six requests: open, the status
-// check, read, set the position back, write, close.
+// check, read, set the position back, write, close. The first file on each
+// file system costs one more, which asks the file system's type.
 TEST_F(RedateOnDisk, ReDatingAFileMakesSixRequests) {
   if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  put("in/first.txt", "f");
   put("in/report.txt", "r");
-  put("bink.log", lines({received_line("in/report.txt")}));
+  put("bink.log", lines({received_line("in/first.txt"), received_line("in/report.txt")}));
   std::string trace = at("trace");
   // LeakSanitizer cannot work under ptrace.
   std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -o '" +
@@ -216,16 +335,11 @@ TEST_F(RedateOnDisk, ReDatingAFileMakesSixRequests) {
                         "' bink.log </dev/null 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::string text = read_file(trace);
-  std::size_t open = text.find("openat(AT_FDCWD, \"in/report.txt\", O_RDWR");
-  ASSERT_NE(open, std::string::npos) << text;
-  std::size_t fd_at = text.find("= ", text.find(')', open)) + 2;
-  std::string fd = text.substr(fd_at, text.find('\n', fd_at) - fd_at);
-  std::size_t close = text.find("close(" + fd + ")", open);
-  ASSERT_NE(close, std::string::npos);
-  std::vector<std::string> requests;
-  for (std::size_t at_line = open; at_line <= close; at_line = text.find('\n', at_line) + 1)
-    requests.push_back(text.substr(at_line, text.find('(', at_line) - at_line));
-  EXPECT_EQ(requests,
+  EXPECT_EQ(requests_on(text, "in/first.txt"),
+            (std::vector<std::string>{"openat", "newfstatat", "fstatfs", "read", "lseek", "write",
+                                      "close"}))
+      << text;
+  EXPECT_EQ(requests_on(text, "in/report.txt"),
             (std::vector<std::string>{"openat", "newfstatat", "read", "lseek", "write", "close"}));
 }
 

@@ -23,9 +23,11 @@ class Reference:
             with tempfile.TemporaryDirectory(prefix="quillmar-reference-") as top:
                 directory = os.path.join(top, "work")
                 layout.build(directory)
+                had = scenario.log_attribute(directory, layout.log)
                 run = tracing.run(binary, directory, layout.log, layout.injections())
-                runs.append((run, scenario.snapshot(directory)))
-        (run, files), (again, _) = runs
+                kept = scenario.log_attribute(directory, layout.log)
+                runs.append((run, scenario.snapshot(directory), (had, kept)))
+        (run, files, self.log_attribute), (again, _, _) = runs
         if run.status != 0 or run.errors or run.output:
             raise SystemExit(f"the clean run failed: status {run.status}, {run.errors!r}")
         self.requests = tracing.program_requests(run.requests, layout.log)
@@ -45,6 +47,9 @@ class Reference:
             yield "the new log is not the rewritten old one"
         if files[self.layout.log][2] != 0o640:
             yield "the new log lost the old one's mode"
+        had, kept = self.log_attribute
+        if kept != had:
+            yield "the new log lost the old one's extended attribute"
         if files[scenario.JOURNAL][1] != scenario.OLD_JOURNAL + scenario.journal_additions():
             yield "the journal did not get the marked lines"
         if self.layout.temporary_log in files:

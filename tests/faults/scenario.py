@@ -41,6 +41,7 @@ LINES = (
        (b"  22 Dec 13:05:00 BINK " + b"y" * 70000, b"\r\n"),
        (received(b"in/empty.dat"), b"\r"),  # a carriage return alone
        (received(b"in/b.bin"), b"\r\n\n\n"),  # extra line feeds vanish
+       (received(b"in/setup.exe"), b"\r\n"),
        (b"+ 22 Dec 13:10:00 BINK End, Total 4", b""),  # no line end at all
        ]
 )
@@ -51,8 +52,13 @@ RECEIVED = {  # disk name -> old bytes (None: missing)
     "in/missing.txt": None,
     "in/empty.dat": b"",
     "in/b.bin": b"\x1a\x00\xff\r\n",
+    "in/setup.exe": b"MZ\x90\x00",  # a program, asked whether it carries capabilities
 }
-RECEIVED_NAMES = {"in/a.zip", "in/REPORT.TXT", "in/missing.txt", "in/empty.dat", "in/b.bin"}
+RECEIVED_NAMES = {"in/a.zip", "in/REPORT.TXT", "in/missing.txt", "in/empty.dat", "in/b.bin",
+                  "in/setup.exe"}
+PROGRAMS = {"in/setup.exe"}
+# An attribute of the log, which the new log must keep.
+LOG_ATTRIBUTE = ("user.mailer", b"binkley")
 
 OUTSIDERS = {  # files the run must never touch
     "in/0a1b2c3d.we5": b"a mail bundle",
@@ -119,9 +125,15 @@ class Layout:
             path = os.path.join(directory, name)
             with open(path, "wb") as f:
                 f.write(data)
+            if name in PROGRAMS:
+                os.chmod(path, 0o755)
             os.utime(path, (OLD_DATE, OLD_DATE))
         log = os.path.join(directory, self.log)
         os.chmod(log, 0o640)  # not what a new file gets, so the copy of the mode shows
+        try:
+            os.setxattr(log, *LOG_ATTRIBUTE)
+        except OSError:
+            pass  # a file system without user attributes
         if os.geteuid() == 0:
             os.chown(log, NOBODY, NOBODY)  # so that the owner is copied too
 
@@ -133,6 +145,14 @@ LAYOUTS = {
     "moved": Layout("moved", "mail.d/bink.log", "mail.$$$", leftover=True),
     "no-swap": Layout("no-swap", "bink.log", "bink.$$$", swaps=False),
 }
+
+
+def log_attribute(directory, log):
+    """The value of the log's attribute, or None."""
+    try:
+        return os.getxattr(os.path.join(directory, log), LOG_ATTRIBUTE[0])
+    except OSError:
+        return None
 
 
 def snapshot(directory):

@@ -16,7 +16,8 @@ FILE_SYSTEM = {
     "fdatasync", "syncfs", "sync", "fcntl", "rename", "renameat", "renameat2",
     "unlink", "unlinkat", "getdents64", "close", "readlink", "readlinkat",
     "getcwd", "ftruncate", "truncate", "ioctl", "flock", "mkdir", "mkdirat",
-    "utimensat", "futimesat", "fallocate",
+    "utimensat", "futimesat", "fallocate", "fstatfs", "statfs", "flistxattr",
+    "fgetxattr", "fsetxattr",
 }
 NOT_FILE_SYSTEM = {"brk", "mmap", "munmap", "mremap", "mprotect", "futex", "exit_group",
                    "getrandom", "getpid", "gettid", "rt_sigaction", "rt_sigprocmask",
@@ -42,6 +43,7 @@ class Request:
     def key(self):
         """What names this request: its name and the arguments it is given."""
         picked = {"openat": (0, 1), "newfstatat": (0, 1), "rename": (0, 1),
+                  "fgetxattr": (0, 1), "fsetxattr": (0, 1),
                   "renameat": (1, 3), "renameat2": (1, 3, 4), "fcntl": (0, 1, 2),
                   "lseek": (0, 1, 2), "write": (0, 2), "getcwd": (), "readlink": (0,)}
         chosen = picked.get(self.name, (0,))

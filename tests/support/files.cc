@@ -67,6 +67,15 @@ time_t modification_time(const std::string& path) {
   return status.st_mtim.tv_sec;
 }
 
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::string name = entry.path().string().substr(root.size());
+    files[name] = entry.is_regular_file() && !entry.is_symlink() ? read_file(entry.path()) : "";
+  }
+  return files;
+}
+
 std::vector<std::string> directory_entries(const std::string& path) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(path))

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ void make_directory(const std::string& path);
 void set_old_date(const std::string& path);
 // Seconds since the epoch of the file's modification time.
 time_t modification_time(const std::string& path);
+// Every entry under a directory with its bytes (none for anything but an
+// ordinary file), for "nothing else changed".
+std::map<std::string, std::string> snapshot(const std::string& root);
 // The names in a directory, sorted, without "." and "..".
 std::vector<std::string> directory_entries(const std::string& path);
 

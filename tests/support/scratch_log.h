@@ -42,6 +42,10 @@ class ScratchLogTest : public ::testing::Test {
   }
 
   std::string get(const std::string& name) const { return read_file(at(name)); }
+  // The same, for a check that goes on when the file is missing.
+  std::string contents(const std::string& name) const {
+    return exists(name) ? get(name) : "(no such file)";
+  }
   bool exists(const std::string& name) const { return file_exists(at(name)); }
   bool redated(const std::string& name) const { return modification_time(at(name)) > kOldDate; }
 
