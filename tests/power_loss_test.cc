@@ -106,10 +106,8 @@ std::vector<std::string> problems_after_crash(const PassRules& rules, const Pass
     // Everything the run did is on disk before it ends.
     if (!rules.is_new_log(after))
       problems.push_back("the run ended with status 0, but the log is not the new one");
-    for (const std::string& difference : rules.differences_from_clean(after))
+    for (const std::string& difference : rules.unlike_clean_run(after))
       problems.push_back("the run ended with status 0, but " + difference);
-    if (!after.count(kJournal) || after.at(kJournal).bytes != rules.clean().at(kJournal).bytes)
-      problems.push_back("the run ended with status 0, but the journal is not complete");
   } else if (one_file_under_both_names(rules.layout(), after)) {
     ++both_names;
     for (const std::string& problem : refusal_problems(rules, left)) problems.push_back(problem);

@@ -227,6 +227,13 @@ std::vector<std::string> PassRules::differences_from_clean(const Snapshot& after
   return differences;
 }
 
+std::vector<std::string> PassRules::unlike_clean_run(const Snapshot& after) const {
+  std::vector<std::string> problems = differences_from_clean(after);
+  if (!after.count(kJournal) || after.at(kJournal).bytes != clean_.at(kJournal).bytes)
+    problems.push_back("the journal is not the one a clean run leaves");
+  return problems;
+}
+
 std::vector<std::string> PassRules::rerun_problems(const MemoryFileSystem& after) const {
   MemoryFileSystem fs = after.copy_of_files();
   Snapshot left = snapshot_of(fs);

@@ -51,6 +51,9 @@ class PassRules {
   // What differs from what the clean run left; the journal aside, which a
   // repeated run lengthens.
   std::vector<std::string> differences_from_clean(const Snapshot& after) const;
+  // What differs from what the clean run left, the journal included: what a
+  // run that ended with status 0 must not leave.
+  std::vector<std::string> unlike_clean_run(const Snapshot& after) const;
   // A clean run on a copy of after must end as a clean run does, with the
   // journal lengthened by the run's lines unless the log was already replaced.
   std::vector<std::string> rerun_problems(const MemoryFileSystem& after) const;
