@@ -116,9 +116,8 @@ std::vector<std::string> PassRules::journal_problems(const Snapshot& after) cons
                                    : std::vector<std::string>{};
   std::string old = bytes_at(before_, kJournal);
   const std::string& bytes = journal->second.bytes;
-  if (bytes.compare(0, old.size(), old) != 0) return {"the journal lost its old content"};
-  if (journal_additions().compare(0, bytes.size() - old.size(), bytes, old.size()) != 0 ||
-      bytes.size() - old.size() > journal_additions().size())
+  if (!bytes.starts_with(old)) return {"the journal lost its old content"};
+  if (!journal_additions().starts_with(bytes.substr(old.size())))
     return {"the journal holds more than its old content and a prefix of the run's lines"};
   return {};
 }
@@ -152,7 +151,7 @@ std::vector<std::string> PassRules::temporary_log_problems(const Snapshot& after
   const MemoryFileSystem::File& old = before_.at(layout_.log);
   if (file.bytes == old.bytes && file.permissions == old.permissions) return {};
   const std::string& made = clean_.at(layout_.log).bytes;
-  if (made.compare(0, file.bytes.size(), file.bytes) != 0 || file.bytes.size() > made.size())
+  if (!made.starts_with(file.bytes))
     return {"the temporary log holds neither the old log nor a part of the new one"};
   if (file.permissions != kOwnerAlone && file.permissions != clean_.at(layout_.log).permissions)
     return {"the temporary log is open to others than the log is"};
