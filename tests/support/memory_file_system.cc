@@ -16,18 +16,65 @@ bool writes(Access access) {
   return access != Access::read;
 }
 
+// What a power loss leaves of a file or a directory: the first `count` changes survive.
+std::size_t surviving(const MemoryFileSystem::Survival& survival, std::size_t count) {
+  return count == 0 ? 0 : std::min(survival(count), count);
+}
+
 }  // namespace
 
+const char* MemoryFileSystem::name_of(Call call) {
+  switch (call) {
+    case Call::open:
+      return "open";
+    case Call::open_device:
+      return "open_device";
+    case Call::read:
+      return "read";
+    case Call::write:
+      return "write";
+    case Call::set_position:
+      return "set_position";
+    case Call::close:
+      return "close";
+    case Call::flush:
+      return "flush";
+    case Call::flush_written_files:
+      return "flush_written_files";
+    case Call::flush_directory:
+      return "flush_directory";
+    case Call::identity:
+      return "identity";
+    case Call::length:
+      return "length";
+    case Call::held_elsewhere:
+      return "held_elsewhere";
+    case Call::copy_attributes:
+      return "copy_attributes";
+    case Call::check_removable:
+      return "check_removable";
+    case Call::replace:
+      return "replace";
+    case Call::exchange:
+      return "exchange";
+    case Call::remove:
+      return "remove";
+    case Call::hold:
+      return "hold";
+  }
+  return "?";
+}
+
 void MemoryFileSystem::add_file(const std::string& path, std::string bytes, bool read_only) {
-  auto file = std::make_shared<File>();
-  file->bytes = std::move(bytes);
-  file->read_only = read_only;
-  file->node = next_node_++;
-  files_[path] = file;
+  change_entries({{path, new_file(std::move(bytes), read_only, 0644)}});
 }
 
 void MemoryFileSystem::add_directory(const std::string& path) {
   directories_.insert(path);
+}
+
+void MemoryFileSystem::remove_file(const std::string& path) {
+  change_entries({{path, nullptr}});
 }
 
 bool MemoryFileSystem::exists(const std::string& path) const {
@@ -44,12 +91,16 @@ std::vector<std::string> MemoryFileSystem::paths() const {
   return paths;
 }
 
-void MemoryFileSystem::fail(Call call, int occurrence, Outcome outcome) {
-  failures_[{call, occurrence}] = outcome;
+void MemoryFileSystem::fail(Call call, int occurrence, Outcome outcome, Persistence persistence) {
+  failures_[{call, occurrence}] = Fault{outcome, persistence};
 }
 
 void MemoryFileSystem::write_short(int occurrence, std::size_t written) {
   short_writes_[occurrence] = written;
+}
+
+void MemoryFileSystem::write_one_byte_short(int occurrence, Persistence persistence) {
+  one_byte_short_writes_[occurrence] = persistence;
 }
 
 void MemoryFileSystem::before(Call call, int occurrence, std::function<void()> action) {
@@ -60,12 +111,37 @@ int MemoryFileSystem::count(Call call) const {
   return static_cast<int>(std::count(calls_.begin(), calls_.end(), call));
 }
 
-Outcome MemoryFileSystem::request(Call call) {
+Outcome MemoryFileSystem::injected(Call call, int occurrence) {
+  for (const auto& [key, fault] : failures_) {
+    if (key.first != call || key.second > occurrence) continue;
+    if (key.second == occurrence || fault.persistence == Persistence::from_then_on) {
+      ++faults_met_;
+      return fault.outcome;
+    }
+  }
+  return {};
+}
+
+Outcome MemoryFileSystem::request(Call call, Handle handle, std::string_view path) {
   calls_.push_back(call);
+  requests_.push_back(Request{call, handle, std::string(path)});
+  // After a power loss nothing more reaches the medium.
+  if (crashed()) return failed(MediumFailure::general_failure);
   std::pair<Call, int> key{call, count(call)};
   if (auto action = actions_.find(key); action != actions_.end()) action->second();
-  auto failure = failures_.find(key);
-  return failure == failures_.end() ? Outcome{} : failure->second;
+  return injected(call, key.second);
+}
+
+std::size_t MemoryFileSystem::written_by(std::size_t asked) {
+  int occurrence = count(Call::write);
+  std::size_t written = asked;
+  if (auto cap = short_writes_.find(occurrence); cap != short_writes_.end())
+    written = std::min(written, cap->second);
+  for (const auto& [first, persistence] : one_byte_short_writes_)
+    if (first == occurrence || (first < occurrence && persistence == Persistence::from_then_on))
+      written = std::min(written, asked == 0 ? 0 : asked - 1);
+  if (written < asked) ++faults_met_;
+  return written;
 }
 
 Outcome MemoryFileSystem::parent_exists(const std::string& path) const {
@@ -94,8 +170,108 @@ Outcome MemoryFileSystem::names_held_file(const std::string& path, Handle held) 
   return named->second == open->file ? Outcome{} : refused(Refusal::sharing_violation);
 }
 
+std::shared_ptr<MemoryFileSystem::File> MemoryFileSystem::new_file(std::string bytes,
+                                                                   bool read_only,
+                                                                   unsigned permissions) {
+  auto file = std::make_shared<File>();
+  file->bytes = std::move(bytes);
+  file->read_only = read_only;
+  file->permissions = permissions;
+  file->node = next_node_++;
+  // A file is created as it stands now: that much survives once its entry does.
+  if (remembers_) file_histories_[file->node] = FileHistory{file, *file, {}};
+  return file;
+}
+
+void MemoryFileSystem::change_entries(const Entries& change) {
+  std::map<std::string, Entries> by_directory;
+  for (const auto& [path, file] : change) {
+    if (file) {
+      files_[path] = file;
+    } else {
+      files_.erase(path);
+    }
+    by_directory[parent_of(path)][path] = file;
+  }
+  if (!remembers_) return;
+  for (auto& [directory, entries] : by_directory)
+    directory_histories_[directory].changes.push_back(std::move(entries));
+}
+
+void MemoryFileSystem::note_change(const std::shared_ptr<File>& file) {
+  if (remembers_) file_histories_.at(file->node).changes.push_back(*file);
+}
+
+void MemoryFileSystem::make_durable(FileHistory& history) {
+  history.durable = *history.file;
+  history.changes.clear();
+}
+
+void MemoryFileSystem::make_durable(DirectoryHistory& history) {
+  for (const Entries& change : history.changes) {
+    for (const auto& [path, file] : change) {
+      if (file) {
+        history.durable[path] = file;
+      } else {
+        history.durable.erase(path);
+      }
+    }
+  }
+  history.changes.clear();
+}
+
+void MemoryFileSystem::remember_durability() {
+  remembers_ = true;
+  file_histories_.clear();
+  directory_histories_.clear();
+  for (const auto& [path, file] : files_) {
+    file_histories_[file->node] = FileHistory{file, *file, {}};
+    directory_histories_[parent_of(path)].durable[path] = file;
+  }
+}
+
+MemoryFileSystem MemoryFileSystem::made_of(const Entries& entries,
+                                           const std::function<File(const File&)>& content) const {
+  MemoryFileSystem made;
+  made.directories_ = directories_;
+  made.next_node_ = next_node_;
+  made.clock_ = clock_;
+  made.swaps_ = swaps_;
+  std::map<std::uint64_t, std::shared_ptr<File>> copies;  // two names of one file stay one file
+  for (const auto& [path, file] : entries) {
+    std::shared_ptr<File>& copy = copies[file->node];
+    if (!copy) copy = std::make_shared<File>(content(*file));
+    made.files_[path] = copy;
+  }
+  return made;
+}
+
+MemoryFileSystem MemoryFileSystem::copy_of_files() const {
+  return made_of(files_, [](const File& file) { return file; });
+}
+
+MemoryFileSystem MemoryFileSystem::survivors(const Survival& survival) const {
+  if (!remembers_) return copy_of_files();
+  std::map<std::uint64_t, File> kept;
+  for (const auto& [node, history] : file_histories_) {
+    std::size_t count = surviving(survival, history.changes.size());
+    kept[node] = count == 0 ? history.durable : history.changes[count - 1];
+  }
+  Entries entries;
+  for (const auto& [directory, history] : directory_histories_) {
+    DirectoryHistory left{history.durable, {}};
+    std::size_t count = surviving(survival, history.changes.size());
+    left.changes.assign(history.changes.begin(), history.changes.begin() + count);
+    make_durable(left);
+    entries.insert(left.durable.begin(), left.durable.end());
+  }
+  return made_of(entries, [&](const File& file) { return kept.at(file.node); });
+}
+
 Result<Handle> MemoryFileSystem::open(std::string_view path_view, Access access, Opening opening) {
-  if (Outcome injected = request(Call::open); !injected.ok()) return {-1, injected};
+  std::size_t noted = requests_.size();
+  if (Outcome injected = request(Call::open, -1, path_view); !injected.ok()) return {-1, injected};
+  requests_[noted].access = access;
   std::string path(path_view);
   if (path.find('\0') != std::string::npos) return {-1, refused(Refusal::name_not_acceptable)};
   if (directories_.count(path)) return {-1, refused(Refusal::access_denied)};
@@ -105,19 +281,19 @@ Result<Handle> MemoryFileSystem::open(std::string_view path_view, Access access,
     // What a stopped run left is removed; what another run holds is left alone.
     if (held_by_others(existing->second, -1)) return {-1, refused(Refusal::sharing_violation)};
     if (existing->second->read_only) return {-1, refused(Refusal::access_denied)};
-    files_.erase(existing);
+    change_entries({{path, nullptr}});
     existing = files_.end();
   }
   if (existing == files_.end()) {
     if (opening == Opening::existing) return {-1, refused(Refusal::file_not_found)};
-    add_file(path, "");
+    change_entries({{path, new_file("", false, opening == Opening::fresh ? 0600 : 0644)}});
     existing = files_.find(path);
-    if (opening == Opening::fresh) existing->second->permissions = 0600;
   } else if (writes(access) && existing->second->read_only) {
     return {-1, refused(Refusal::access_denied)};
   }
   Handle handle = next_handle_++;
   handles_[handle] = OpenFile{existing->second, Device::null, access, 0, opening == Opening::fresh};
+  requests_[noted].handle = handle;
   return {handle, {}};
 }
 
@@ -129,7 +305,7 @@ Result<Handle> MemoryFileSystem::open_device(Device device, Access access) {
 }
 
 Result<std::size_t> MemoryFileSystem::read(Handle handle, char* into, std::size_t count) {
-  if (Outcome injected = request(Call::read); !injected.ok()) return {0, injected};
+  if (Outcome injected = request(Call::read, handle); !injected.ok()) return {0, injected};
   OpenFile* open = find(handle);
   if (!open || open->access == Access::write || open->access == Access::append)
     return {0, refused(Refusal::invalid_handle)};
@@ -142,12 +318,12 @@ Result<std::size_t> MemoryFileSystem::read(Handle handle, char* into, std::size_
 }
 
 Result<std::size_t> MemoryFileSystem::write(Handle handle, std::string_view bytes) {
-  if (Outcome injected = request(Call::write); !injected.ok()) return {0, injected};
+  std::size_t noted = requests_.size();
+  if (Outcome injected = request(Call::write, handle); !injected.ok()) return {0, injected};
+  requests_[noted].bytes = bytes.size();
   OpenFile* open = find(handle);
   if (!open || open->access == Access::read) return {0, refused(Refusal::invalid_handle)};
-  std::size_t n = bytes.size();
-  if (auto short_write = short_writes_.find(count(Call::write)); short_write != short_writes_.end())
-    n = std::min(n, short_write->second);
+  std::size_t n = written_by(bytes.size());
   if (!open->file) {
     device_output_[open->device].append(bytes.substr(0, n));
     return {n, {}};
@@ -158,11 +334,13 @@ Result<std::size_t> MemoryFileSystem::write(Handle handle, std::string_view byte
   content.replace(open->position, n, bytes.substr(0, n));
   open->position += n;
   open->file->stamp = ++clock_;
+  if (open->access == Access::read_write) written_read_write_ = true;
+  note_change(open->file);
   return {n, {}};
 }
 
 Outcome MemoryFileSystem::set_position(Handle handle, std::uint64_t offset) {
-  if (Outcome injected = request(Call::set_position); !injected.ok()) return injected;
+  if (Outcome injected = request(Call::set_position, handle); !injected.ok()) return injected;
   OpenFile* open = find(handle);
   if (!open) return refused(Refusal::invalid_handle);
   open->position = offset;
@@ -170,54 +348,68 @@ Outcome MemoryFileSystem::set_position(Handle handle, std::uint64_t offset) {
 }
 
 Outcome MemoryFileSystem::close(Handle handle) {
-  Outcome injected = request(Call::close);
+  Outcome injected = request(Call::close, handle);
   if (handles_.erase(handle) == 0) return refused(Refusal::invalid_handle);
   return injected;
 }
 
 Outcome MemoryFileSystem::flush(Handle handle) {
-  if (Outcome injected = request(Call::flush); !injected.ok()) return injected;
-  return find(handle) ? Outcome{} : refused(Refusal::invalid_handle);
+  if (Outcome injected = request(Call::flush, handle); !injected.ok()) return injected;
+  OpenFile* open = find(handle);
+  if (!open) return refused(Refusal::invalid_handle);
+  if (remembers_ && open->file) make_durable(file_histories_.at(open->file->node));
+  return {};
 }
 
+// A flush of the file systems that hold files written through a read-write
+// handle: here the one file system, all of it, once such a write was made.
 Outcome MemoryFileSystem::flush_written_files() {
-  return request(Call::flush_written_files);
+  if (Outcome injected = request(Call::flush_written_files); !injected.ok()) return injected;
+  if (remembers_ && written_read_write_) {
+    for (auto& [node, history] : file_histories_) make_durable(history);
+    for (auto& [directory, history] : directory_histories_) make_durable(history);
+  }
+  written_read_write_ = false;
+  return {};
 }
 
-Outcome MemoryFileSystem::flush_directory_of(std::string_view) {
-  return request(Call::flush_directory);
+Outcome MemoryFileSystem::flush_directory_of(std::string_view path) {
+  if (Outcome injected = request(Call::flush_directory, -1, path); !injected.ok()) return injected;
+  if (remembers_) make_durable(directory_histories_[parent_of(std::string(path))]);
+  return {};
 }
 
 Result<FileId> MemoryFileSystem::identity(Handle handle) {
-  if (Outcome injected = request(Call::identity); !injected.ok()) return {{}, injected};
+  if (Outcome injected = request(Call::identity, handle); !injected.ok()) return {{}, injected};
   OpenFile* open = find(handle);
   if (!open || !open->file) return {{}, refused(Refusal::invalid_handle)};
   return {FileId{1, open->file->node}, {}};
 }
 
 Result<FileId> MemoryFileSystem::identity(std::string_view path) {
-  if (Outcome injected = request(Call::identity); !injected.ok()) return {{}, injected};
+  if (Outcome injected = request(Call::identity, -1, path); !injected.ok()) return {{}, injected};
   auto file = files_.find(std::string(path));
   if (file == files_.end()) return {{}, refused(Refusal::file_not_found)};
   return {FileId{1, file->second->node}, {}};
 }
 
 Result<std::uint64_t> MemoryFileSystem::length(Handle handle) {
-  if (Outcome injected = request(Call::length); !injected.ok()) return {0, injected};
+  if (Outcome injected = request(Call::length, handle); !injected.ok()) return {0, injected};
   OpenFile* open = find(handle);
   if (!open || !open->file) return {0, refused(Refusal::invalid_handle)};
   return {open->file->bytes.size(), {}};
 }
 
 Result<bool> MemoryFileSystem::held_elsewhere(Handle handle) {
-  if (Outcome injected = request(Call::held_elsewhere); !injected.ok()) return {false, injected};
+  if (Outcome injected = request(Call::held_elsewhere, handle); !injected.ok())
+    return {false, injected};
   OpenFile* open = find(handle);
   if (!open || !open->file) return {false, refused(Refusal::invalid_handle)};
   return {open->file->held_elsewhere, {}};
 }
 
 Outcome MemoryFileSystem::hold(Handle handle) {
-  if (Outcome injected = request(Call::hold); !injected.ok()) return injected;
+  if (Outcome injected = request(Call::hold, handle); !injected.ok()) return injected;
   OpenFile* open = find(handle);
   if (!open || !open->file) return refused(Refusal::invalid_handle);
   if (held_by_others(open->file, handle)) return refused(Refusal::sharing_violation);
@@ -226,16 +418,18 @@ Outcome MemoryFileSystem::hold(Handle handle) {
 }
 
 Outcome MemoryFileSystem::copy_attributes(Handle from, Handle to) {
-  if (Outcome injected = request(Call::copy_attributes); !injected.ok()) return injected;
+  if (Outcome injected = request(Call::copy_attributes, to); !injected.ok()) return injected;
   OpenFile* source = find(from);
   OpenFile* target = find(to);
   if (!source || !target || !source->file || !target->file) return refused(Refusal::invalid_handle);
   target->file->permissions = source->file->permissions;
+  note_change(target->file);  // attributes reach the disk with the file's data
   return {};
 }
 
 Outcome MemoryFileSystem::check_removable(std::string_view path_view) {
-  if (Outcome injected = request(Call::check_removable); !injected.ok()) return injected;
+  if (Outcome injected = request(Call::check_removable, -1, path_view); !injected.ok())
+    return injected;
   std::string path(path_view);
   if (Outcome parent = parent_exists(path); !parent.ok()) return parent;
   auto file = files_.find(path);
@@ -245,20 +439,19 @@ Outcome MemoryFileSystem::check_removable(std::string_view path_view) {
 
 Outcome MemoryFileSystem::replace(std::string_view to_view, std::string_view from_view,
                                   Handle held) {
-  if (Outcome injected = request(Call::replace); !injected.ok()) return injected;
+  if (Outcome injected = request(Call::replace, held, to_view); !injected.ok()) return injected;
   std::string to(to_view);
   std::string from(from_view);
   if (Outcome named = names_held_file(from, held); !named.ok()) return named;
-  auto source = files_.find(from);
   if (Outcome parent = parent_exists(to); !parent.ok()) return parent;
-  files_[to] = source->second;
-  files_.erase(from);
+  change_entries({{to, files_.at(from)}, {from, nullptr}});
   return {};
 }
 
 Result<Swap> MemoryFileSystem::exchange(std::string_view to_view, std::string_view from_view,
                                         Handle held) {
-  if (Outcome injected = request(Call::exchange); !injected.ok()) return {Swap::swapped, injected};
+  if (Outcome injected = request(Call::exchange, held, to_view); !injected.ok())
+    return {Swap::swapped, injected};
   if (!swaps_) return {Swap::not_supported, {}};
   if (Outcome named = names_held_file(std::string(from_view), held); !named.ok())
     return {Swap::swapped, named};
@@ -266,14 +459,14 @@ Result<Swap> MemoryFileSystem::exchange(std::string_view to_view, std::string_vi
   auto from = files_.find(std::string(from_view));
   if (to == files_.end() || from == files_.end())
     return {Swap::swapped, refused(Refusal::file_not_found)};
-  std::swap(to->second, from->second);
+  change_entries({{to->first, from->second}, {from->first, to->second}});
   return {Swap::swapped, {}};
 }
 
 Outcome MemoryFileSystem::remove(std::string_view path, Handle held) {
-  if (Outcome injected = request(Call::remove); !injected.ok()) return injected;
+  if (Outcome injected = request(Call::remove, held, path); !injected.ok()) return injected;
   if (Outcome named = names_held_file(std::string(path), held); !named.ok()) return named;
-  files_.erase(std::string(path));
+  change_entries({{std::string(path), nullptr}});
   return {};
 }
 

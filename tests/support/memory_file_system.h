@@ -14,6 +14,15 @@ namespace quillmar {
 // A file system in memory, for tests. Names are matched exactly and "/"
 // separates directories. Any request can be made to fail, and a write to
 // write fewer bytes than asked.
+//
+// It can also remember what is durable, and give what a power loss would
+// leave: a file holds what it held at its last flush, followed by an
+// in-order part of the changes made to it since (its writes, with the date
+// each gave it, and its permission bits); a directory holds the entries it
+// held at its last flush, changed by an in-order part of its changes since
+// (a create, a remove, a rename or a swap each one change of each directory
+// it touches). A surviving entry names the file it named then, with what
+// that file kept.
 class MemoryFileSystem : public FileSystem {
  public:
   enum class Call {
@@ -36,6 +45,34 @@ class MemoryFileSystem : public FileSystem {
     remove,
     hold,
   };
+  // Every kind of request, for the tests that go through them all: a new
+  // kind goes in this list too.
+  static constexpr Call kEveryCall[] = {
+      Call::open,
+      Call::open_device,
+      Call::read,
+      Call::write,
+      Call::set_position,
+      Call::close,
+      Call::flush,
+      Call::flush_written_files,
+      Call::flush_directory,
+      Call::identity,
+      Call::length,
+      Call::held_elsewhere,
+      Call::copy_attributes,
+      Call::check_removable,
+      Call::replace,
+      Call::exchange,
+      Call::remove,
+      Call::hold,
+  };
+
+  static const char* name_of(Call call);
+
+  // Whether a fault strikes one request alone, or that one and every later
+  // request of its kind.
+  enum class Persistence { once, from_then_on };
 
   struct File {
     std::string bytes;
@@ -45,24 +82,66 @@ class MemoryFileSystem : public FileSystem {
     std::uint64_t stamp = 0;  // the clock's value at the last write through a handle
     bool held_elsewhere = false;
     bool held_by_another_run = false;  // as by another run of this program
+
+    friend bool operator==(const File&, const File&) = default;
   };
+
+  // One request as it was made, so that a test can tell what it reached.
+  struct Request {
+    Call call = Call::open;
+    Handle handle = -1;            // the handle it named, or the one an open gave; -1 for none
+    std::string path;              // the name it named; for a replace or a swap, the one replaced
+    Access access = Access::read;  // an open's
+    std::size_t bytes = 0;         // the bytes a write was asked to write
+  };
+
+  // Gives, for a file or a directory with `count` changes since its last
+  // flush, how many of them (the first ones) a power loss leaves.
+  using Survival = std::function<std::size_t(std::size_t count)>;
 
   void add_file(const std::string& path, std::string bytes, bool read_only = false);
   void add_directory(const std::string& path);
+  // Removes the entry, as a user does by hand.
+  void remove_file(const std::string& path);
   bool exists(const std::string& path) const;
   File& file(const std::string& path);
   std::vector<std::string> paths() const;
 
   // The occurrence-th request of this kind, counted from 1, fails with outcome.
-  void fail(Call call, int occurrence, Outcome outcome);
+  void fail(Call call, int occurrence, Outcome outcome,
+            Persistence persistence = Persistence::once);
   // The occurrence-th write writes no more than `written` bytes.
   void write_short(int occurrence, std::size_t written);
+  // The occurrence-th write writes one byte fewer than asked (a write of
+  // nothing writes nothing, as asked).
+  void write_one_byte_short(int occurrence, Persistence persistence = Persistence::once);
+  // How often a fault set up by fail or a short write struck: a short write
+  // counts where it cut a byte.
+  int faults_met() const { return faults_met_; }
   // Makes the file system one that cannot swap two files.
   void cannot_swap() { swaps_ = false; }
   // Runs action just before the occurrence-th request of this kind.
   void before(Call call, int occurrence, std::function<void()> action);
 
+  // From here on the file system remembers what is durable; what it holds
+  // now counts as on stable storage. Changes a test makes through file() are
+  // not remembered.
+  void remember_durability();
+  // The request-th request, counted from 1 over every kind, is the moment
+  // of a power loss: it and every later request fail and change nothing.
+  void crash_at(int request) { crash_at_ = request; }
+  bool crashed() const { return crash_at_ > 0 && static_cast<int>(calls_.size()) >= crash_at_; }
+  // What a power loss now would leave, as a new file system that remembers
+  // nothing: `survival` tells, for each file and then each directory with
+  // changes since its last flush, how many of them survive. Without
+  // remember_durability, everything survives.
+  MemoryFileSystem survivors(const Survival& survival) const;
+  // The files and directories as they stand, in a new file system without
+  // handles, faults or history.
+  MemoryFileSystem copy_of_files() const;
+
   const std::vector<Call>& calls() const { return calls_; }
+  const std::vector<Request>& requests() const { return requests_; }
   int count(Call call) const;
   int open_handles() const { return static_cast<int>(handles_.size()); }
   std::uint64_t clock() const { return clock_; }
@@ -99,9 +178,32 @@ class MemoryFileSystem : public FileSystem {
     bool holds = false;  // holds the file against other runs
   };
 
+  // Path -> the file it names; in a change of entries, none removes the entry.
+  using Entries = std::map<std::string, std::shared_ptr<File>>;
+
+  // What a power loss can leave of a file: the file at its last flush, and
+  // after each change since.
+  struct FileHistory {
+    std::shared_ptr<File> file;
+    File durable;
+    std::vector<File> changes;
+  };
+  // Of a directory: its entries at its last flush, and each change since.
+  struct DirectoryHistory {
+    Entries durable;
+    std::vector<Entries> changes;
+  };
+
+  struct Fault {
+    Outcome outcome;
+    Persistence persistence = Persistence::once;
+  };
+
   // Counts the request and runs what the test set up for it; gives the
   // injected outcome, if any.
-  Outcome request(Call call);
+  Outcome request(Call call, Handle handle = -1, std::string_view path = {});
+  Outcome injected(Call call, int occurrence);
+  std::size_t written_by(std::size_t asked);
   Outcome parent_exists(const std::string& path) const;
   OpenFile* find(Handle handle);
   // True when the file is held by anyone but the handle `except`.
@@ -109,19 +211,40 @@ class MemoryFileSystem : public FileSystem {
   // Whether `path` still names the file open through `held`.
   Outcome names_held_file(const std::string& path, Handle held);
 
+  std::shared_ptr<File> new_file(std::string bytes, bool read_only, unsigned permissions);
+  // Makes the paths name the files given (none: removes the entry), as one
+  // change of each directory they lie in.
+  void change_entries(const Entries& change);
+  // A file's data or attributes changed.
+  void note_change(const std::shared_ptr<File>& file);
+  static void make_durable(FileHistory& history);
+  static void make_durable(DirectoryHistory& history);
+  // A new file system of these directories whose paths name copies of the
+  // files given, each as `content` gives it, one copy for each file.
+  MemoryFileSystem made_of(const Entries& entries,
+                           const std::function<File(const File&)>& content) const;
+
   std::map<std::string, std::shared_ptr<File>> files_;
   std::set<std::string> directories_;
   std::map<Handle, OpenFile> handles_;
-  std::map<std::pair<Call, int>, Outcome> failures_;
+  std::map<std::pair<Call, int>, Fault> failures_;
   std::map<std::pair<Call, int>, std::function<void()>> actions_;
   std::map<int, std::size_t> short_writes_;
+  std::map<int, Persistence> one_byte_short_writes_;
   std::map<Device, std::string> device_output_;
   std::string keyboard_input_;
   std::vector<Call> calls_;
+  std::vector<Request> requests_;
   Handle next_handle_ = 3;
   std::uint64_t next_node_ = 1;
   std::uint64_t clock_ = 0;
   bool swaps_ = true;
+  int faults_met_ = 0;
+  int crash_at_ = 0;
+  bool remembers_ = false;
+  bool written_read_write_ = false;                      // since the last flush of written files
+  std::map<std::uint64_t, FileHistory> file_histories_;  // by node
+  std::map<std::string, DirectoryHistory> directory_histories_;
 };
 
 }  // namespace quillmar

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/memory_file_system.h"
+
+namespace quillmar::testing {
+
+// The journal's name, in the current directory.
+inline const std::string kJournal = "quillmar.log";
+
+// Where the log lies, and so its temporary log; and whether the file system
+// can swap two files.
+struct PassLayout {
+  const char* name;
+  std::string log;
+  std::string temporary_log;
+  bool leftover;  // a temporary log that a stopped run left
+  bool swaps;
+};
+
+// The log beside its temporary log; a log in a directory whose name holds
+// the first dot, so that its temporary log lies in the current directory,
+// where a stopped run left one; and a file system that cannot swap.
+extern const PassLayout kPassLayouts[3];
+
+// A mailer's log on the memory file system: ordinary lines, received files
+// that exist, a missing one and an empty one, a mail bundle and a mail
+// packet, a line marked by an earlier run, a line longer than the bytes a
+// line is examined on, and an end-of-file mark with a received line after
+// it; the received files, files the run must never touch, and a journal
+// holding the earlier run's line (or none yet).
+MemoryFileSystem lay_out_pass(const PassLayout& layout, bool with_journal = true);
+
+// What a clean run over that log leaves, worked out from its lines alone.
+std::string pass_new_log();
+std::string pass_journal_additions();
+// The files whose lines a run marks: it may re-date them, and create the missing one.
+std::vector<std::string> pass_received_paths();
+
+}  // namespace quillmar::testing
