@@ -109,6 +109,23 @@ void rename_in_place(OpenFileTable& files, std::string_view argument,
   files.close_all_files();
 }
 
+void put_back(OpenFileTable& files, std::string_view argument, const TemporaryName& temporary) {
+  files.swap(argument, temporary.path, FileNumber::log, Step::restore_log);
+}
+
+// The look at the old log right after the swap. One that fails puts the old
+// log back too: a line appended to it in that moment would otherwise be lost
+// with it.
+bool changed_after_swap(OpenFileTable& files, std::string_view argument,
+                        const TemporaryName& temporary) {
+  try {
+    return grown_or_held(files);
+  } catch (const Stop&) {
+    put_back(files, argument, temporary);
+    throw;
+  }
+}
+
 // Swaps the temporary log and the log in one step, then looks at the old log
 // once more: a line appended to it in the moment before the swap, or a
 // mailer that opened it then, puts it back in its place. Every file stays
@@ -116,8 +133,8 @@ void rename_in_place(OpenFileTable& files, std::string_view argument,
 void put_in_place(OpenFileTable& files, std::string_view argument, const TemporaryName& temporary) {
   if (!files.swap(argument, temporary.path, FileNumber::temporary_log, swap_step(temporary)))
     return rename_in_place(files, argument, temporary);
-  if (grown_or_held(files)) {
-    files.swap(argument, temporary.path, FileNumber::log, Step::restore_log);
+  if (changed_after_swap(files, argument, temporary)) {
+    put_back(files, argument, temporary);
     stop_with_error(Error::log_changed, Step::check_log_unchanged);
   }
   // The old log, under the temporary name.

@@ -189,12 +189,15 @@ std::vector<std::string> problems_after(const PassRules& rules, MemoryFileSystem
     for (const std::string& difference : rules.unlike_clean_run(after))
       problems.push_back("passed over the fault, but " + difference);
   }
-  bool swapped =
-      passed_over || (expected.first_struck != kNone &&
-                      expected.first_struck > swap_index(rules.layout(), rules.clean_requests()));
-  for (const std::string& problem :
-       rules.disk_problems(after, swapped ? Log::complete_new : Log::old))
-    problems.push_back(problem);
+  const std::vector<Request>& requests = rules.clean_requests();
+  bool swapped = passed_over || (expected.first_struck != kNone &&
+                                 expected.first_struck > swap_index(rules.layout(), requests));
+  // A look at the old log right after the swap that fails puts it back.
+  bool put_back = !passed_over && swapped && rules.layout().swaps &&
+                  (requests[expected.first_struck].call == Call::length ||
+                   requests[expected.first_struck].call == Call::held_elsewhere);
+  Log log = swapped && !put_back ? Log::complete_new : Log::old;
+  for (const std::string& problem : rules.disk_problems(after, log)) problems.push_back(problem);
   if (run.open_handles != 0) problems.push_back("left files open");
   for (const std::string& problem : rules.rerun_problems(fs)) problems.push_back(problem);
   return problems;

@@ -354,6 +354,22 @@ TEST_F(RewritePassTest, ActsUnderTheTemporaryNameOnlyOnTheFileItHolds) {
   }
 }
 
+// A look at the old log right after the swap that fails cannot tell whether
+// a mailer wrote to it: the old log goes back in its place.
+TEST_F(RewritePassTest, ALookThatFailsRightAfterTheSwapPutsTheOldLogBack) {
+  for (Call call : {Call::length, Call::held_elsewhere}) {
+    fs = MemoryFileSystem();
+    plain = MemoryErrorOutput();
+    SetUp();
+    fs.fail(call, 2, failed(MediumFailure::read_fault));  // the first look is before the swap
+    EXPECT_EQ(run(), 72);
+    EXPECT_EQ(plain.text(), "Error 72  at pgm-ctr: 33 \n");
+    EXPECT_EQ(bytes("bink.log"), kLog);
+    EXPECT_EQ(bytes("bink.$$$"), kSession + marked(kReport) + kBundle + marked(kNotes));
+    EXPECT_EQ(fs.count(Call::exchange), 2);
+  }
+}
+
 TEST_F(RewritePassTest, WhereNothingSwapsTheCopyStaysOpenUntilItIsTheLog) {
   fs.cannot_swap();
   int open_at_rename = -1;
