@@ -63,7 +63,9 @@ RedateOracle::RedateOracle() {
 }
 
 std::optional<Refusal> RedateOracle::redate(std::string_view path) {
-  if (path.empty()) return Refusal{64, Step::open_received};
+  // Trailing blanks are dropped from a name, so one of blanks alone is empty.
+  if (path.find_first_not_of(' ') == std::string_view::npos)
+    return Refusal{64, Step::open_received};
   if (names_device(path)) return Refusal{5, Step::ask_received_position};
   if (path.find('\0') != std::string_view::npos) return Refusal{64, Step::open_received};
   if (directories_.count(path)) return Refusal{75, Step::open_received};
