@@ -91,7 +91,7 @@ Outcome make_way_for_new_file(const std::string& name) {
   return made_way;
 }
 
-Outcome rename_over(void* file, const std::string& target) {
+Outcome rename_over(void* file, const std::string& target, void* last_look) {
   std::wstring name = wide(target);
   // FILE_RENAME_INFO ends in the name; the buffer keeps room for its NUL.
   std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(WCHAR));
@@ -100,6 +100,8 @@ Outcome rename_over(void* file, const std::string& target) {
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
   std::copy(name.begin(), name.end(), rename->FileName);
+  // Nothing lies between letting go of the target and the rename.
+  if (last_look) CloseHandle(last_look);
   if (!SetFileInformationByHandle(file, FileRenameInfo, rename,
                                   static_cast<DWORD>(buffer.size()))) {
     // The system refuses to rename over a file that is open as "access denied".

@@ -17,8 +17,11 @@ namespace quillmar {
 Outcome make_way_for_new_file(const std::string& name);
 
 // Renames the open file over `target` through its own handle, in one step,
-// and flushes it. A rename refused because another program holds `target`
-// open is a sharing violation.
-Outcome rename_over(void* file, const std::string& target);
+// and flushes it. `last_look`, when given, is a handle on `target` that has
+// kept writers out since the last look at it; it is closed right before the
+// rename, which Windows refuses while any handle on `target` is open. A
+// rename refused because another program holds `target` open is a sharing
+// violation.
+Outcome rename_over(void* file, const std::string& target, void* last_look);
 
 }  // namespace quillmar
