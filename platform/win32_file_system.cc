@@ -155,8 +155,8 @@ Win32FileSystem::~Win32FileSystem() {
 }
 
 void Win32FileSystem::let_go_of_last_look() {
-  if (last_look_) CloseHandle(last_look_);
-  last_look_ = nullptr;
+  if (last_look_.handle) CloseHandle(last_look_.handle);
+  last_look_ = {};
 }
 
 Result<Handle> Win32FileSystem::keep(void* system_handle, Access access) {
@@ -307,13 +307,14 @@ Result<bool> Win32FileSystem::held_elsewhere(Handle handle) {
     if (error == ERROR_SHARING_VIOLATION) return {true, {}};
     return {false, outcome_of_win32_error(error)};
   }
-  last_look_ = look;
-  // A program that appended and let go since the length was asked held it
-  // open in the meantime.
+  last_look_.handle = look;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(look, &size)) return {false, last_error()};
+  last_look_.length = static_cast<std::uint64_t>(size.QuadPart);
+  // A program that appended and let go since the length was asked held it
+  // open in the meantime.
   std::optional<std::uint64_t> given = file->second.length_given;
-  return {given && *given != static_cast<std::uint64_t>(size.QuadPart), {}};
+  return {given && given != last_look_.length, {}};
 }
 
 // Nothing to hold: the log never lies under the temporary name, since
@@ -379,10 +380,10 @@ Result<std::string> Win32FileSystem::replacement_target(std::string_view to, std
 // move the old file aside first). Everything else is done before the last
 // look lets go of the log.
 Outcome Win32FileSystem::replace(std::string_view to, std::string_view from, Handle held) {
-  void* last_look = std::exchange(last_look_, nullptr);
+  LastLook last_look = std::exchange(last_look_, {});
   Result<std::string> target = replacement_target(to, from, held);
   if (!target.ok()) {
-    if (last_look) CloseHandle(last_look);
+    if (last_look.handle) CloseHandle(last_look.handle);
     return target.outcome;
   }
   return rename_over(system_handle(held), target.value, last_look);

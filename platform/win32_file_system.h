@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/win32_temporary_file.h"
 
 namespace quillmar {
 
@@ -56,7 +57,7 @@ class Win32FileSystem : public FileSystem {
   Handle next_handle_ = 1;
   // The file that held_elsewhere looked at last, open with writing denied to
   // every other program from that look until the replace.
-  void* last_look_ = nullptr;
+  LastLook last_look_;
 };
 
 }  // namespace quillmar
