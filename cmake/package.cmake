@@ -7,7 +7,12 @@
 # carries. `cmake --install` is left as it is: the compressed page and the
 # documents under share/doc are made only in the package's staging tree.
 
-# A build for another system makes no Debian package.
+# The Windows build makes a ZIP file instead; a build for another system
+# makes no package.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows-download.cmake)
+  return()
+endif()
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/letter_case.h"
 #include "platform/win32_errors.h"
@@ -13,6 +14,7 @@ namespace quillmar {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kShareAllButWriting = FILE_SHARE_READ | FILE_SHARE_DELETE;
 constexpr DWORD kLargestRequest = 1u << 30;
 
 Outcome last_error() {
@@ -149,11 +151,17 @@ std::string spelled_on_disk(const std::string& name) {
 
 Win32FileSystem::~Win32FileSystem() {
   for (const auto& [handle, file] : open_files_) CloseHandle(file.system_handle);
+  let_go_of_last_look();
+}
+
+void Win32FileSystem::let_go_of_last_look() {
+  if (last_look_.handle) CloseHandle(last_look_.handle);
+  last_look_ = {};
 }
 
 Result<Handle> Win32FileSystem::keep(void* system_handle, Access access) {
   Handle handle = next_handle_++;
-  open_files_[handle] = OpenFile{system_handle, access, false};
+  open_files_[handle] = OpenFile{system_handle, access, false, std::nullopt};
   return {handle, {}};
 }
 
@@ -276,14 +284,37 @@ Result<FileId> Win32FileSystem::identity(std::string_view name) {
 }
 
 Result<std::uint64_t> Win32FileSystem::length(Handle handle) {
+  auto file = open_files_.find(handle);
+  if (file == open_files_.end()) return {0, refused(Refusal::invalid_handle)};
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(system_handle(handle), &size)) return {0, last_error()};
-  return {static_cast<std::uint64_t>(size.QuadPart), {}};
+  if (!GetFileSizeEx(file->second.system_handle, &size)) return {0, last_error()};
+  file->second.length_given = static_cast<std::uint64_t>(size.QuadPart);
+  return {*file->second.length_given, {}};
 }
 
-Result<bool> Win32FileSystem::held_elsewhere(Handle) {
-  // There is no lease to ask for; a mailer that appends is seen by the length.
-  return {false, {}};
+// The file asked for once more, with writing denied to every other program:
+// Windows refuses that while another program has it open for writing. This
+// program's own handle only reads and shares everything, so it is no
+// obstacle. The new handle stays open until the replace closes it right
+// before the rename, so that no program starts writing in between.
+Result<bool> Win32FileSystem::held_elsewhere(Handle handle) {
+  auto file = open_files_.find(handle);
+  if (file == open_files_.end()) return {false, refused(Refusal::invalid_handle)};
+  let_go_of_last_look();
+  HANDLE look = ReOpenFile(file->second.system_handle, GENERIC_READ, kShareAllButWriting, 0);
+  if (look == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) return {true, {}};
+    return {false, outcome_of_win32_error(error)};
+  }
+  last_look_.handle = look;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(look, &size)) return {false, last_error()};
+  last_look_.length = static_cast<std::uint64_t>(size.QuadPart);
+  // A program that appended and let go since the length was asked held it
+  // open in the meantime.
+  std::optional<std::uint64_t> given = file->second.length_given;
+  return {given && given != last_look_.length, {}};
 }
 
 // Nothing to hold: the log never lies under the temporary name, since
@@ -331,18 +362,31 @@ Outcome Win32FileSystem::names_held_file(const std::string& name, Handle held) {
   return named.value == own.value ? Outcome{} : refused(Refusal::sharing_violation);
 }
 
-Outcome Win32FileSystem::replace(std::string_view to, std::string_view from, Handle held) {
+// The name to rename the held copy to: the log's as it stands, whatever the
+// argument's case.
+Result<std::string> Win32FileSystem::replacement_target(std::string_view to, std::string_view from,
+                                                        Handle held) {
   Result<std::string> replaced = prepared_name(to);
   Result<std::string> replacement = prepared_name(from);
-  if (!replaced.ok()) return replaced.outcome;
-  if (!replacement.ok()) return replacement.outcome;
-  if (Outcome named = names_held_file(replacement.value, held); !named.ok()) return named;
-  // Through the run's own handle, so that no other program can slip another
-  // file in; MoveFileEx would open the copy anew by name, which its share
-  // mode refuses. One rename, so that the log is never missing (ReplaceFile
-  // may move the old file aside first); the log keeps its name as it stands,
-  // whatever the argument's case.
-  return rename_over(system_handle(held), spelled_on_disk(replaced.value));
+  if (!replaced.ok()) return replaced;
+  if (!replacement.ok()) return replacement;
+  if (Outcome named = names_held_file(replacement.value, held); !named.ok()) return {{}, named};
+  return {spelled_on_disk(replaced.value), {}};
+}
+
+// Through the run's own handle, so that no other program can slip another
+// file in; MoveFileEx would open the copy anew by name, which its share mode
+// refuses. One rename, so that the log is never missing (ReplaceFile may
+// move the old file aside first). Everything else is done before the last
+// look lets go of the log.
+Outcome Win32FileSystem::replace(std::string_view to, std::string_view from, Handle held) {
+  LastLook last_look = std::exchange(last_look_, {});
+  Result<std::string> target = replacement_target(to, from, held);
+  if (!target.ok()) {
+    if (last_look.handle) CloseHandle(last_look.handle);
+    return target.outcome;
+  }
+  return rename_over(system_handle(held), target.value, last_look);
 }
 
 Result<Swap> Win32FileSystem::exchange(std::string_view, std::string_view, Handle) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/win32_temporary_file.h"
 
 namespace quillmar {
 
@@ -41,14 +44,20 @@ class Win32FileSystem : public FileSystem {
     void* system_handle = nullptr;
     Access access = Access::read;
     bool written = false;
+    std::optional<std::uint64_t> length_given;  // what length() last said of it
   };
 
   Result<Handle> keep(void* system_handle, Access access);
   Outcome names_held_file(const std::string& name, Handle held);
+  Result<std::string> replacement_target(std::string_view to, std::string_view from, Handle held);
+  void let_go_of_last_look();
   void* system_handle(Handle handle) const;
 
   std::map<Handle, OpenFile> open_files_;
   Handle next_handle_ = 1;
+  // The file that held_elsewhere looked at last, open with writing denied to
+  // every other program from that look until the replace.
+  LastLook last_look_;
 };
 
 }  // namespace quillmar

@@ -75,6 +75,16 @@ bool held_open_elsewhere(const std::string& name) {
   return false;
 }
 
+// A mailer that opened the file right after the last look let go of it is
+// seen by the rename, but may have appended and closed it again since.
+bool written_since(const std::string& name, const LastLook& last_look) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!last_look.length || !GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data))
+    return false;
+  std::uint64_t length = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  return length != *last_look.length;
+}
+
 }  // namespace
 
 Outcome make_way_for_new_file(const std::string& name) {
@@ -91,7 +101,7 @@ Outcome make_way_for_new_file(const std::string& name) {
   return made_way;
 }
 
-Outcome rename_over(void* file, const std::string& target) {
+Outcome rename_over(void* file, const std::string& target, const LastLook& last_look) {
   std::wstring name = wide(target);
   // FILE_RENAME_INFO ends in the name; the buffer keeps room for its NUL.
   std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(WCHAR));
@@ -100,12 +110,14 @@ Outcome rename_over(void* file, const std::string& target) {
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(WCHAR));
   std::copy(name.begin(), name.end(), rename->FileName);
+  // Nothing lies between letting go of the target and the rename.
+  if (last_look.handle) CloseHandle(last_look.handle);
   if (!SetFileInformationByHandle(file, FileRenameInfo, rename,
                                   static_cast<DWORD>(buffer.size()))) {
     // The system refuses to rename over a file that is open as "access denied".
     DWORD error = GetLastError();
     if ((error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) &&
-        held_open_elsewhere(target))
+        (held_open_elsewhere(target) || written_since(target, last_look)))
       return refused(Refusal::sharing_violation);
     return outcome_of_win32_error(error);
   }

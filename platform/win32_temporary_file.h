@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/outcome.h"
@@ -16,9 +18,19 @@ namespace quillmar {
 // is deleted through that handle, never opened for writing.
 Outcome make_way_for_new_file(const std::string& name);
 
+// The last look at the file to be replaced: a handle that keeps writers out
+// from that look on, and the file's length then.
+struct LastLook {
+  void* handle = nullptr;
+  std::optional<std::uint64_t> length;
+};
+
 // Renames the open file over `target` through its own handle, in one step,
-// and flushes it. A rename refused because another program holds `target`
-// open is a sharing violation.
-Outcome rename_over(void* file, const std::string& target);
+// and flushes it. The last look's handle on `target`, when there is one, is
+// closed right before the rename, which Windows refuses while any handle on
+// `target` is open. A rename refused because another program holds `target`
+// open, or had it open and wrote to it since the last look, is a sharing
+// violation.
+Outcome rename_over(void* file, const std::string& target, const LastLook& last_look);
 
 }  // namespace quillmar

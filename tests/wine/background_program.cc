@@ -95,10 +95,11 @@ ProgramRun BackgroundProgram::finish() {
   return run;
 }
 
-HeldFile::HeldFile(const std::string& unix_path, const std::string& share, bool create)
+HeldFile::HeldFile(const std::string& unix_path, const std::string& share, bool create,
+                   const std::string& access)
     : program_("/", {"env", "WINEPREFIX=" QUILLMAR_WINE_PREFIX, "WINEDEBUG=-all", QUILLMAR_WINE,
                      QUILLMAR_HOLD_PROGRAM, windows_path(unix_path), share,
-                     create ? "new" : "existing"}),
+                     create ? "new" : "existing", access}),
       said_(program_.read_line()) {}
 
 bool wait_for_file(const std::string& path, double seconds) {

@@ -38,11 +38,12 @@ class BackgroundProgram {
   int errors_ = -1;
 };
 
-// hold.exe holding a file open under wine, with the share mode given as in
-// hold.cc, until this object goes.
+// hold.exe holding a file open under wine, with the share mode and the
+// access given as in hold.cc, until this object goes.
 class HeldFile {
  public:
-  HeldFile(const std::string& unix_path, const std::string& share, bool create = false);
+  HeldFile(const std::string& unix_path, const std::string& share, bool create = false,
+           const std::string& access = "rw");
   // "held", or what hold.exe said instead.
   const std::string& said() const { return said_; }
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,20 +16,12 @@
 #include "tests/support/files.h"
 #include "tests/support/run_quillmar.h"
 #include "tests/support/scratch_log.h"
+#include "tests/wine/example_run.h"
 #include "tests/wine/support_wine.h"
 #include "tests/wine/wine_files.h"
 
 namespace quillmar::testing {
 namespace {
-
-// The line of `log` that receives `path`, marked in place; gives the line.
-std::string mark_received(std::string& log, const std::string& path) {
-  std::size_t found = log.find("BINK Received-ZMOD " + path + "\r\n");
-  if (found == std::string::npos) throw std::runtime_error("no received line for " + path);
-  log[found + 3] = 'k';
-  std::size_t start = log.rfind('\n', found) + 1;
-  return log.substr(start, log.find('\r', found) - start);
-}
 
 std::string usage_text() {
   std::string text;
@@ -39,14 +30,8 @@ std::string usage_text() {
 }
 
 TEST_F(WineFiles, ThePassOverTheExampleMarksJournalsRedatesAndCreatesInCapitals) {
-  std::filesystem::copy(QUILLMAR_SOURCE_DIR "/examples", dir.path(),
-                        std::filesystem::copy_options::recursive);
-  std::filesystem::remove(at(".gitattributes"));
+  copy_example(dir.path());
   std::vector<std::string> inbound_before = directory_entries(at("inbound"));
-  for (const std::string& name : inbound_before) set_old_date(at("inbound/" + name));
-  set_old_date(at("binkley.log"));
-  std::string log = get("binkley.log");
-  std::string journal = get("quillmar.log");
   std::vector<std::string> renewed = {"inbound/nodediff.a52", "inbound/patterns.txt",
                                       "inbound/0A1B2C3D.TH2", "inbound/quilts24.zip"};
   std::vector<std::string> left_alone = {"inbound/3c4d5e6f.fr0", "inbound/0a1b2c3d.we5",
@@ -55,11 +40,8 @@ TEST_F(WineFiles, ThePassOverTheExampleMarksJournalsRedatesAndCreatesInCapitals)
                                          "inbound/nodediff.a51", "inbound/quilts23.zip"};
   std::vector<std::string> contents;
   for (const std::string& name : renewed) contents.push_back(get(name));
-  std::string expected_log = log;
-  std::string expected_journal = journal;
-  for (const char* path : {"inbound/nodediff.a52", "inbound/patterns.txt", "inbound/0A1B2C3D.TH2",
-                           "INBOUND\\QUILTS24.ZIP", "inbound/blocks.gif"})
-    expected_journal += mark_received(expected_log, path) + "\r\n";
+  auto [expected_log, expected_journal] =
+      example_after_one_run(get("binkley.log"), get("quillmar.log"));
 
   ProgramRun first = run({"binkley.log"});
   EXPECT_EQ(first.status, 0);

@@ -1,13 +1,15 @@
 // Holds a file open, as another program would while QUILLMAR runs, until its
 // standard input ends:
 //
-//   hold.exe FILE SHARE [new]
+//   hold.exe FILE SHARE [new|existing] [ACCESS]
 //
 // SHARE is the share mode: "none", or any of the letters r, w and d, for
-// sharing reading, writing and deleting. The file is opened for reading and
-// writing, as a mailer opens its log; with "new" it is created, and must not
-// exist, as a run creates its copy. Says "held" on standard output once the
-// file is open; otherwise says why not and ends with 1.
+// sharing reading, writing and deleting. ACCESS is what the file is opened
+// for: "rw", reading and writing, as a mailer opens its log (the default);
+// "r", reading only, as a viewer does; "a", appending only. With "new" the
+// file is created, and must not exist, as a run creates its copy. Says
+// "held" on standard output once the file is open; otherwise says why not
+// and ends with 1.
 #include <windows.h>
 
 #include <cstdio>
@@ -25,15 +27,22 @@ DWORD share_mode(const std::string& letters) {
   return share;
 }
 
+DWORD access_rights(const std::string& access) {
+  if (access == "r") return GENERIC_READ;
+  if (access == "a") return FILE_APPEND_DATA;
+  return GENERIC_READ | GENERIC_WRITE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::printf("usage: hold.exe FILE SHARE [new]\n");
+    std::printf("usage: hold.exe FILE SHARE [new|existing] [ACCESS]\n");
     return 1;
   }
   bool create = argc > 3 && std::string(argv[3]) == "new";
-  HANDLE file = CreateFileA(argv[1], GENERIC_READ | GENERIC_WRITE, share_mode(argv[2]), nullptr,
+  DWORD rights = access_rights(argc > 4 ? argv[4] : "rw");
+  HANDLE file = CreateFileA(argv[1], rights, share_mode(argv[2]), nullptr,
                             create ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     std::printf("cannot open %s (%lu)\n", argv[1], GetLastError());

@@ -271,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(Wine, WineLeftByAStoppedRun, ::testing::Values("", "H",
 
 struct HeldLogCase {
   const char* test_name;
-  const char* share;     // the share mode the other program holds the log with
+  const char* access;    // what the other program holds the log open for, as in hold.cc
+  const char* share;     // and the share mode it holds it with
   const char* argument;  // the log's name
   int step;
 };
@@ -283,14 +284,17 @@ void PrintTo(const HeldLogCase& c, std::ostream* out) {
 class WineLogHeldOpen : public WineTemporaryLog,
                         public ::testing::WithParamInterface<HeldLogCase> {};
 
-// Windows renames over no file that another program has open, and says
-// "access denied": that is another program holding the log, 51, and the log
-// stays as it is, with the complete copy left under the temporary name.
-TEST_P(WineLogHeldOpen, RefusesTheReplaceAsHeldByAnotherProgram) {
+// A program that holds the log open for writing is seen at the last look,
+// which asks for the log with writing denied to everyone else: 51 at 33. A
+// program that only reads it passes the last look, and Windows then renames
+// over no file that another program has open, saying "access denied": 51 at
+// 34 or 35. Either way the log stays as it is, with the complete copy left
+// under the temporary name.
+TEST_P(WineLogHeldOpen, StopsTheRunAndLeavesTheLog) {
   const HeldLogCase& c = GetParam();
   put_log(c.argument);
-  HeldFile mailer(at(c.argument), c.share);
-  ASSERT_EQ(mailer.said(), "held");
+  HeldFile holder(at(c.argument), c.share, false, c.access);
+  ASSERT_EQ(holder.said(), "held");
 
   ProgramRun run = this->run({c.argument});
   EXPECT_EQ(run.status, 51);
@@ -303,10 +307,14 @@ TEST_P(WineLogHeldOpen, RefusesTheReplaceAsHeldByAnotherProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wine, WineLogHeldOpen,
-    ::testing::Values(HeldLogCase{"SharingReadingAndWriting", "rw", "bink.log", 34},
-                      HeldLogCase{"SharingEverything", "rwd", "bink.log", 34},
-                      HeldLogCase{"SharingReadingOnly", "r", "bink.log", 34},
-                      HeldLogCase{"PlainForm", "rw", "bink", 35}),
+    ::testing::Values(HeldLogCase{"WriterSharingReadingAndWriting", "rw", "rw", "bink.log", 33},
+                      HeldLogCase{"WriterSharingEverything", "rw", "rwd", "bink.log", 33},
+                      HeldLogCase{"WriterSharingReadingOnly", "rw", "r", "bink.log", 33},
+                      HeldLogCase{"AppenderSharingReadingAndWriting", "a", "rw", "bink.log", 33},
+                      HeldLogCase{"WriterPlainForm", "rw", "rw", "bink", 33},
+                      HeldLogCase{"ReaderSharingEverything", "r", "rwd", "bink.log", 34},
+                      HeldLogCase{"ReaderSharingReadingOnly", "r", "r", "bink.log", 34},
+                      HeldLogCase{"ReaderPlainForm", "r", "rw", "bink", 35}),
     [](const ::testing::TestParamInfo<HeldLogCase>& info) { return info.param.test_name; });
 
 // A run left going on a log long enough that it can be caught holding its
