@@ -60,7 +60,12 @@ class FileSystem {
   virtual Result<std::size_t> read(Handle handle, char* into, std::size_t count) = 0;
   // Gives the number of bytes written: fewer than asked when the medium is full.
   virtual Result<std::size_t> write(Handle handle, std::string_view bytes) = 0;
-  virtual Outcome set_position(Handle handle, std::uint64_t offset) = 0;
+  // The same at a byte offset from the start of the file, which leaves no
+  // position of its own behind: the caller keeps the position.
+  virtual Result<std::size_t> read_at(Handle handle, std::uint64_t offset, char* into,
+                                      std::size_t count) = 0;
+  virtual Result<std::size_t> write_at(Handle handle, std::uint64_t offset,
+                                       std::string_view bytes) = 0;
   virtual Outcome close(Handle handle) = 0;
 
   // What was written through the handle is on stable storage.

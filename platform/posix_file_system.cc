@@ -245,15 +245,38 @@ Result<std::size_t> PosixFileSystem::write(Handle handle, std::string_view bytes
     if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return {0, {}};  // a full medium
     return {0, last_error(Request::write)};
   }
-  auto file = open_files_.find(handle);
-  if (file != open_files_.end() && file->second.access == Access::read_write)
-    written_file_systems_.try_emplace(file->second.device, file->second.path);
+  note_written(handle);
   return {static_cast<std::size_t>(n), {}};
 }
 
-Outcome PosixFileSystem::set_position(Handle handle, std::uint64_t offset) {
-  if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return last_error(Request::other);
-  return {};
+void PosixFileSystem::note_written(Handle handle) {
+  auto file = open_files_.find(handle);
+  if (file != open_files_.end() && file->second.access == Access::read_write)
+    written_file_systems_.try_emplace(file->second.device, file->second.path);
+}
+
+Result<std::size_t> PosixFileSystem::read_at(Handle handle, std::uint64_t offset, char* into,
+                                             std::size_t count) {
+  ssize_t n;
+  do {
+    n = ::pread(handle, into, count, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return {0, last_error(Request::read)};
+  return {static_cast<std::size_t>(n), {}};
+}
+
+Result<std::size_t> PosixFileSystem::write_at(Handle handle, std::uint64_t offset,
+                                              std::string_view bytes) {
+  ssize_t n;
+  do {
+    n = ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return {0, {}};  // a full medium
+    return {0, last_error(Request::write)};
+  }
+  note_written(handle);
+  return {static_cast<std::size_t>(n), {}};
 }
 
 Outcome PosixFileSystem::close(Handle handle) {

@@ -26,7 +26,10 @@ class PosixFileSystem : public FileSystem {
   Result<Handle> open_device(Device device, Access access) override;
   Result<std::size_t> read(Handle handle, char* into, std::size_t count) override;
   Result<std::size_t> write(Handle handle, std::string_view bytes) override;
-  Outcome set_position(Handle handle, std::uint64_t offset) override;
+  Result<std::size_t> read_at(Handle handle, std::uint64_t offset, char* into,
+                              std::size_t count) override;
+  Result<std::size_t> write_at(Handle handle, std::uint64_t offset,
+                               std::string_view bytes) override;
   Outcome close(Handle handle) override;
   Outcome flush(Handle handle) override;
   Outcome flush_written_files() override;
@@ -63,6 +66,8 @@ class PosixFileSystem : public FileSystem {
   // The swap moves the fresh file out of its name, or back into it.
   void note_moved(const std::string& from, Handle held, bool swapped);
   int close_on_disk(Handle handle);
+  // A file written through a read-write handle: its file system is flushed at the end.
+  void note_written(Handle handle);
 
   std::map<Handle, OpenFile> open_files_;
   // One written file for each file system that holds files written through a

@@ -161,14 +161,6 @@ Result<std::size_t> MemoryFileSystem::write(Handle handle, std::string_view byte
   return {n, {}};
 }
 
-Outcome MemoryFileSystem::set_position(Handle handle, std::uint64_t offset) {
-  if (Outcome injected = request(Call::set_position); !injected.ok()) return injected;
-  OpenFile* open = find(handle);
-  if (!open) return refused(Refusal::invalid_handle);
-  open->position = offset;
-  return {};
-}
-
 Outcome MemoryFileSystem::close(Handle handle) {
   Outcome injected = request(Call::close);
   if (handles_.erase(handle) == 0) return refused(Refusal::invalid_handle);
@@ -275,6 +267,34 @@ Outcome MemoryFileSystem::remove(std::string_view path, Handle held) {
   if (Outcome named = names_held_file(std::string(path), held); !named.ok()) return named;
   files_.erase(std::string(path));
   return {};
+}
+
+// The requests of the positional byte mode.
+
+Result<std::size_t> MemoryFileSystem::read_at(Handle handle, std::uint64_t offset, char* into,
+                                              std::size_t count) {
+  if (Outcome injected = request(Call::read_at); !injected.ok()) return {0, injected};
+  OpenFile* open = find(handle);
+  if (!open || !open->file || open->access == Access::write || open->access == Access::append)
+    return {0, refused(Refusal::invalid_handle)};
+  const std::string& bytes = open->file->bytes;
+  if (offset >= bytes.size()) return {0, {}};
+  std::size_t n = std::min<std::size_t>(count, bytes.size() - offset);
+  std::memcpy(into, bytes.data() + offset, n);
+  return {n, {}};
+}
+
+Result<std::size_t> MemoryFileSystem::write_at(Handle handle, std::uint64_t offset,
+                                               std::string_view bytes) {
+  if (Outcome injected = request(Call::write_at); !injected.ok()) return {0, injected};
+  OpenFile* open = find(handle);
+  if (!open || !open->file || open->access != Access::read_write)
+    return {0, refused(Refusal::invalid_handle)};
+  std::string& content = open->file->bytes;
+  if (content.size() < offset + bytes.size()) content.resize(offset + bytes.size());
+  content.replace(offset, bytes.size(), bytes);
+  open->file->stamp = ++clock_;
+  return {bytes.size(), {}};
 }
 
 }  // namespace quillmar

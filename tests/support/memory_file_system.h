@@ -21,7 +21,6 @@ class MemoryFileSystem : public FileSystem {
     open_device,
     read,
     write,
-    set_position,
     close,
     flush,
     flush_written_files,
@@ -35,6 +34,8 @@ class MemoryFileSystem : public FileSystem {
     exchange,
     remove,
     hold,
+    read_at,
+    write_at,
   };
 
   struct File {
@@ -74,7 +75,10 @@ class MemoryFileSystem : public FileSystem {
   Result<Handle> open_device(Device device, Access access) override;
   Result<std::size_t> read(Handle handle, char* into, std::size_t count) override;
   Result<std::size_t> write(Handle handle, std::string_view bytes) override;
-  Outcome set_position(Handle handle, std::uint64_t offset) override;
+  Result<std::size_t> read_at(Handle handle, std::uint64_t offset, char* into,
+                              std::size_t count) override;
+  Result<std::size_t> write_at(Handle handle, std::uint64_t offset,
+                               std::string_view bytes) override;
   Outcome close(Handle handle) override;
   Outcome flush(Handle handle) override;
   Outcome flush_written_files() override;
