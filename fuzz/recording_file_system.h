@@ -112,6 +112,11 @@ class RecordingFileSystem : public FileSystem {
     note("remove", held);
     return inner_.remove(path, held);
   }
+  Outcome list_directory(std::string_view directory,
+                         const std::function<void(std::string_view)>& each) override {
+    note("list_directory", -1);
+    return inner_.list_directory(directory, each);
+  }
 
  private:
   void note(const char* name, Handle handle) { requests_.push_back(Request{name, handle}); }

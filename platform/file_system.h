@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/outcome.h"
@@ -104,6 +105,15 @@ class FileSystem {
   // cannot swap two files.
   virtual Result<Swap> exchange(std::string_view to, std::string_view from, Handle held) = 0;
   virtual Outcome remove(std::string_view path, Handle held) = 0;
+
+  // Hands `each` the name of every entry of the directory, in no particular
+  // order ("." and ".." among them where the file system has them). The
+  // directory is named as this file system spells it, with "/" between
+  // directories and no letter case matched; "" is the current directory.
+  // A directory that is missing, or a file, is path_not_found; one that
+  // cannot be read fails as a read does.
+  virtual Outcome list_directory(std::string_view directory,
+                                 const std::function<void(std::string_view)>& each) = 0;
 };
 
 }  // namespace quillmar

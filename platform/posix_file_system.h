@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/letter_case_index.h"
 #include "platform/posix_pseudo_file_system.h"
 
 namespace quillmar {
@@ -44,6 +45,8 @@ class PosixFileSystem : public FileSystem {
   Outcome replace(std::string_view to, std::string_view from, Handle held) override;
   Result<Swap> exchange(std::string_view to, std::string_view from, Handle held) override;
   Outcome remove(std::string_view path, Handle held) override;
+  Outcome list_directory(std::string_view directory,
+                         const std::function<void(std::string_view)>& each) override;
 
  private:
   struct OpenFile {
@@ -59,6 +62,9 @@ class PosixFileSystem : public FileSystem {
   };
 
   Result<Handle> open_fresh(std::string_view name, Access access);
+  // The letter-case search for a name that is not where the index or the
+  // name as written put it.
+  Result<Handle> open_searched(const std::string& path, Access access, Opening opening);
   Result<Handle> open_on_disk(const std::string& path, Access access, bool create);
   // What a file opened to be read and written back must not be.
   Outcome refuse_unsafe_to_write_back(Handle handle, const struct stat& status);
@@ -74,6 +80,10 @@ class PosixFileSystem : public FileSystem {
   // read-write handle: its file system is flushed through it.
   std::map<std::uint64_t, std::string> written_file_systems_;
   PseudoFileSystems pseudo_file_systems_;
+  // The directories that the letter-case search of received files and of
+  // the log looked into. The temporary log's checks, its creation and the
+  // requests that replace the log search afresh.
+  LetterCaseIndex letter_case_index_{*this};
 };
 
 }  // namespace quillmar

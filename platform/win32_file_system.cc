@@ -401,4 +401,28 @@ Outcome Win32FileSystem::remove(std::string_view name, Handle held) {
   return {};
 }
 
+// The system matches names without regard to letter case itself, so the
+// pass never asks this on Windows.
+Outcome Win32FileSystem::list_directory(std::string_view directory,
+                                        const std::function<void(std::string_view)>& each) {
+  Result<std::string> prepared = prepared_name(directory.empty() ? "." : directory);
+  if (!prepared.ok()) return prepared.outcome;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((prepared.value + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return {};  // nothing in it
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY)
+      return refused(Refusal::path_not_found);
+    return outcome_of_win32_error(error);
+  }
+  do {
+    each(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  DWORD error = GetLastError();
+  FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) return outcome_of_win32_error(error);
+  return {};
+}
+
 }  // namespace quillmar

@@ -38,6 +38,8 @@ class Win32FileSystem : public FileSystem {
   Outcome replace(std::string_view to, std::string_view from, Handle held) override;
   Result<Swap> exchange(std::string_view to, std::string_view from, Handle held) override;
   Outcome remove(std::string_view path, Handle held) override;
+  Outcome list_directory(std::string_view directory,
+                         const std::function<void(std::string_view)>& each) override;
 
  private:
   struct OpenFile {

@@ -269,7 +269,7 @@ Outcome MemoryFileSystem::remove(std::string_view path, Handle held) {
   return {};
 }
 
-// The requests of the positional byte mode.
+// The requests that positional byte mode and the letter-case index added.
 
 Result<std::size_t> MemoryFileSystem::read_at(Handle handle, std::uint64_t offset, char* into,
                                               std::size_t count) {
@@ -295,6 +295,20 @@ Result<std::size_t> MemoryFileSystem::write_at(Handle handle, std::uint64_t offs
   content.replace(offset, bytes.size(), bytes);
   open->file->stamp = ++clock_;
   return {bytes.size(), {}};
+}
+
+Outcome MemoryFileSystem::list_directory(std::string_view directory_view,
+                                         const std::function<void(std::string_view)>& each) {
+  if (Outcome injected = request(Call::list_directory); !injected.ok()) return injected;
+  std::string directory(directory_view);
+  if (!directory.empty() && !directories_.count(directory)) return refused(Refusal::path_not_found);
+  std::size_t skipped = directory.empty() ? 0 : directory.size() + 1;
+  auto take = [&](const std::string& path) {
+    if (parent_of(path) == directory) each(std::string_view(path).substr(skipped));
+  };
+  for (const auto& [path, file] : files_) take(path);
+  for (const std::string& path : directories_) take(path);
+  return {};
 }
 
 }  // namespace quillmar

@@ -36,6 +36,7 @@ class MemoryFileSystem : public FileSystem {
     hold,
     read_at,
     write_at,
+    list_directory,
   };
 
   struct File {
@@ -93,6 +94,9 @@ class MemoryFileSystem : public FileSystem {
   Outcome replace(std::string_view to, std::string_view from, Handle held) override;
   Result<Swap> exchange(std::string_view to, std::string_view from, Handle held) override;
   Outcome remove(std::string_view path, Handle held) override;
+  // Lists the files and directories whose parent is `directory`, exactly.
+  Outcome list_directory(std::string_view directory,
+                         const std::function<void(std::string_view)>& each) override;
 
  private:
   struct OpenFile {
