@@ -26,6 +26,15 @@ bool kept_before(std::string_view a, std::string_view b) {
   return in_capitals != 0 ? in_capitals < 0 : a < b;
 }
 
+// The first eight bytes of a name in capitals (NUL bytes past its end), as
+// a number that orders as those bytes do.
+std::uint64_t sort_key(std::string_view name) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    key = key << 8 | (i < name.size() ? static_cast<unsigned char>(capital(name[i])) : 0u);
+  return key;
+}
+
 // What listing a directory finds for one name, and its names while they fit
 // the room they may take.
 class Listing {
@@ -72,8 +81,20 @@ void DirectoryNames::take(std::string_view name) {
 }
 
 void DirectoryNames::sort() {
-  std::sort(offsets_.begin(), offsets_.end(),
-            [this](std::uint32_t a, std::uint32_t b) { return kept_before(at(a), at(b)); });
+  // Sorted by the first eight bytes in capitals first, compared as one
+  // number; only names that agree on those are compared whole.
+  struct Keyed {
+    std::uint64_t key;
+    std::uint32_t offset;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(offsets_.size());
+  for (std::uint32_t offset : offsets_) keyed.push_back({sort_key(at(offset)), offset});
+  std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return kept_before(at(a.offset), at(b.offset));
+  });
+  for (std::size_t i = 0; i < keyed.size(); ++i) offsets_[i] = keyed[i].offset;
   arena_.shrink_to_fit();
   offsets_.shrink_to_fit();
 }
