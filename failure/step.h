@@ -3,7 +3,8 @@
 namespace quillmar {
 
 // Every step that can fail has a location of its own; the failure report
-// shows it after "at pgm-ctr:". The numbers are fixed: sysops look them up.
+// shows it after "at pgm-ctr:". The numbers are fixed: sysops look them up,
+// so a step that can no longer fail keeps its number and no other takes it.
 enum class Step : int {
   open_log = 1,
   open_journal = 2,
@@ -19,7 +20,7 @@ enum class Step : int {
   open_received = 12,
   ask_received_position = 13,
   read_received_byte = 14,
-  set_received_position = 15,
+  set_received_position = 15,  // the table's own position: cannot fail
   write_received_byte = 16,
   close_received = 17,
   journal_marked_bytes = 18,

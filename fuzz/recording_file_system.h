@@ -46,9 +46,15 @@ class RecordingFileSystem : public FileSystem {
     note("write", handle);
     return inner_.write(handle, bytes);
   }
-  Outcome set_position(Handle handle, std::uint64_t offset) override {
-    note("set_position", handle);
-    return inner_.set_position(handle, offset);
+  Result<std::size_t> read_at(Handle handle, std::uint64_t offset, char* into,
+                              std::size_t count) override {
+    note("read_at", handle);
+    return inner_.read_at(handle, offset, into, count);
+  }
+  Result<std::size_t> write_at(Handle handle, std::uint64_t offset,
+                               std::string_view bytes) override {
+    note("write_at", handle);
+    return inner_.write_at(handle, offset, bytes);
   }
   Outcome close(Handle handle) override {
     note("close", handle);
@@ -105,6 +111,11 @@ class RecordingFileSystem : public FileSystem {
   Outcome remove(std::string_view path, Handle held) override {
     note("remove", held);
     return inner_.remove(path, held);
+  }
+  Outcome list_directory(std::string_view directory,
+                         const std::function<void(std::string_view)>& each) override {
+    note("list_directory", -1);
+    return inner_.list_directory(directory, each);
   }
 
  private:

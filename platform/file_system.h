@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/outcome.h"
@@ -60,7 +61,12 @@ class FileSystem {
   virtual Result<std::size_t> read(Handle handle, char* into, std::size_t count) = 0;
   // Gives the number of bytes written: fewer than asked when the medium is full.
   virtual Result<std::size_t> write(Handle handle, std::string_view bytes) = 0;
-  virtual Outcome set_position(Handle handle, std::uint64_t offset) = 0;
+  // The same at a byte offset from the start of the file, which leaves no
+  // position of its own behind: the caller keeps the position.
+  virtual Result<std::size_t> read_at(Handle handle, std::uint64_t offset, char* into,
+                                      std::size_t count) = 0;
+  virtual Result<std::size_t> write_at(Handle handle, std::uint64_t offset,
+                                       std::string_view bytes) = 0;
   virtual Outcome close(Handle handle) = 0;
 
   // What was written through the handle is on stable storage.
@@ -99,6 +105,15 @@ class FileSystem {
   // cannot swap two files.
   virtual Result<Swap> exchange(std::string_view to, std::string_view from, Handle held) = 0;
   virtual Outcome remove(std::string_view path, Handle held) = 0;
+
+  // Hands `each` the name of every entry of the directory, in no particular
+  // order ("." and ".." among them where the file system has them). The
+  // directory is named as this file system spells it, with "/" between
+  // directories and no letter case matched; "" is the current directory.
+  // A directory that is missing, or a file, is path_not_found; one that
+  // cannot be read fails as a read does.
+  virtual Outcome list_directory(std::string_view directory,
+                                 const std::function<void(std::string_view)>& each) = 0;
 };
 
 }  // namespace quillmar

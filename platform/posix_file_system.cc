@@ -43,22 +43,31 @@ Outcome last_error(Request request) {
   return outcome_of_errno(errno, request);
 }
 
+bool names_nothing(Outcome outcome) {
+  return outcome == refused(Refusal::file_not_found) || outcome == refused(Refusal::path_not_found);
+}
+
 // The path on disk for a name: as written when it exists, else in another
-// letter case.
+// letter case. Searched afresh each time, without the index.
 struct Located {
   std::string path;
   bool exists = false;
   Outcome outcome;
 };
 
-Located locate(std::string_view name) {
+Located locate(FileSystem& fs, std::string_view name) {
   DiskPath disk = disk_path(name);
   if (!disk.outcome.ok()) return {"", false, disk.outcome};
   struct stat status;
   if (lstat(disk.path.c_str(), &status) == 0) return {disk.path, true, {}};
   if (errno != ENOENT && errno != ENOTDIR) return {"", false, last_error(Request::open)};
-  MatchedPath match = match_letter_case(disk.path);
+  LetterCaseIndex keeps_nothing(fs, 0);
+  MatchedPath match = match_letter_case(keeps_nothing, disk.path, Search::listing);
   return {match.path, match.exists, match.outcome};
+}
+
+std::string last_component(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
 }
 
 // Whether the located name gives the file open through held.
@@ -70,8 +79,8 @@ Outcome held_under(const Located& located, Handle held) {
 
 // Renames the file at `from` onto the file that `to` names: through a
 // symbolic link at `to`, so that the link stays and its file is replaced.
-Outcome rename_over(std::string_view to, const std::string& from, unsigned flags) {
-  Located target = locate(to);
+Outcome rename_over(FileSystem& fs, std::string_view to, const std::string& from, unsigned flags) {
+  Located target = locate(fs, to);
   if (!target.outcome.ok()) return target.outcome;
   std::string path = target.path;
   char resolved[PATH_MAX];
@@ -118,23 +127,46 @@ Result<Handle> PosixFileSystem::open(std::string_view name, Access access, Openi
   if (opening == Opening::fresh) return open_fresh(name, access);
   DiskPath disk = disk_path(name);
   if (!disk.outcome.ok()) return {-1, disk.outcome};
-  // The name as written is tried first; only when it does not exist is the
-  // directory searched for it in another letter case.
-  Result<Handle> opened = open_on_disk(disk.path, access, false);
-  if (opened.outcome != refused(Refusal::file_not_found) &&
-      opened.outcome != refused(Refusal::path_not_found))
-    return opened;
-  MatchedPath match = match_letter_case(disk.path);
+  // Where the index holds the directories on the way it answers, with no
+  // request; elsewhere the name as written is tried first.
+  MatchedPath known = match_letter_case(letter_case_index_, disk.path, Search::through_index);
+  if (known.exists || !known.known) {
+    Result<Handle> opened = open_on_disk(known.path, access, false);
+    if (!names_nothing(opened.outcome)) return opened;
+  }
+  // Another program removed or renamed what the index gave, or made what it
+  // did not have: that directory is listed once more.
+  if (known.known) letter_case_index_.forget(known.directory);
+  return open_searched(disk.path, access, opening);
+}
+
+Result<Handle> PosixFileSystem::open_searched(const std::string& path, Access access,
+                                              Opening opening) {
+  MatchedPath match = match_letter_case(letter_case_index_, path, Search::listing);
+  if (match.outcome == refused(Refusal::path_not_found) && letter_case_index_.memory() > 0) {
+    // A directory on the way may be gone or renamed since it was listed.
+    // The run stops on this failure, so everything is listed afresh once.
+    letter_case_index_.forget_everything();
+    match = match_letter_case(letter_case_index_, path, Search::listing);
+  }
+  if (match.outcome.ok() && !match.exists && !match.listed) {
+    // A missing file is made only after its directory is listed afresh, so
+    // that a file another program made meanwhile in another case is found.
+    letter_case_index_.forget(match.directory);
+    match = match_letter_case(letter_case_index_, path, Search::listing);
+  }
   if (!match.outcome.ok()) return {-1, match.outcome};
   if (match.exists) return open_on_disk(match.path, access, false);
   if (opening == Opening::existing) return {-1, refused(Refusal::file_not_found)};
-  return open_on_disk(match.path, access, true);
+  Result<Handle> made = open_on_disk(match.path, access, true);
+  if (made.ok()) letter_case_index_.add(match.directory, last_component(match.path));
+  return made;
 }
 
 // What lies under the name is another run's, or was left by a run that
 // stopped and is removed; the new file is made only once nothing is there.
 Result<Handle> PosixFileSystem::open_fresh(std::string_view name, Access access) {
-  Located located = locate(name);
+  Located located = locate(*this, name);
   if (!located.outcome.ok()) return {-1, located.outcome};
   if (located.exists) {
     if (Outcome removed = remove_stale_file(located.path); !removed.ok()) return {-1, removed};
@@ -245,15 +277,38 @@ Result<std::size_t> PosixFileSystem::write(Handle handle, std::string_view bytes
     if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return {0, {}};  // a full medium
     return {0, last_error(Request::write)};
   }
-  auto file = open_files_.find(handle);
-  if (file != open_files_.end() && file->second.access == Access::read_write)
-    written_file_systems_.try_emplace(file->second.device, file->second.path);
+  note_written(handle);
   return {static_cast<std::size_t>(n), {}};
 }
 
-Outcome PosixFileSystem::set_position(Handle handle, std::uint64_t offset) {
-  if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) return last_error(Request::other);
-  return {};
+void PosixFileSystem::note_written(Handle handle) {
+  auto file = open_files_.find(handle);
+  if (file != open_files_.end() && file->second.access == Access::read_write)
+    written_file_systems_.try_emplace(file->second.device, file->second.path);
+}
+
+Result<std::size_t> PosixFileSystem::read_at(Handle handle, std::uint64_t offset, char* into,
+                                             std::size_t count) {
+  ssize_t n;
+  do {
+    n = ::pread(handle, into, count, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return {0, last_error(Request::read)};
+  return {static_cast<std::size_t>(n), {}};
+}
+
+Result<std::size_t> PosixFileSystem::write_at(Handle handle, std::uint64_t offset,
+                                              std::string_view bytes) {
+  ssize_t n;
+  do {
+    n = ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return {0, {}};  // a full medium
+    return {0, last_error(Request::write)};
+  }
+  note_written(handle);
+  return {static_cast<std::size_t>(n), {}};
 }
 
 Outcome PosixFileSystem::close(Handle handle) {
@@ -299,7 +354,7 @@ Outcome PosixFileSystem::flush_written_files() {
 }
 
 Outcome PosixFileSystem::flush_directory_of(std::string_view name) {
-  Located located = locate(name);
+  Located located = locate(*this, name);
   if (!located.outcome.ok()) return located.outcome;
   std::string path = located.path;
   char target[PATH_MAX];
@@ -322,7 +377,7 @@ Result<FileId> PosixFileSystem::identity(Handle handle) {
 }
 
 Result<FileId> PosixFileSystem::identity(std::string_view name) {
-  Located located = locate(name);
+  Located located = locate(*this, name);
   if (!located.outcome.ok()) return {{}, located.outcome};
   if (!located.exists) return {{}, refused(Refusal::file_not_found)};
   struct stat status;
@@ -373,7 +428,7 @@ Outcome PosixFileSystem::copy_attributes(Handle from, Handle to) {
 }
 
 Outcome PosixFileSystem::check_removable(std::string_view name) {
-  Located located = locate(name);
+  Located located = locate(*this, name);
   if (!located.outcome.ok()) return located.outcome;
   if (!located.exists) return refused(Refusal::file_not_found);
   struct stat status;
@@ -384,17 +439,17 @@ Outcome PosixFileSystem::check_removable(std::string_view name) {
 }
 
 Outcome PosixFileSystem::replace(std::string_view to, std::string_view from, Handle held) {
-  Located source = locate(from);
+  Located source = locate(*this, from);
   if (Outcome named = held_under(source, held); !named.ok()) return named;
-  Outcome renamed = rename_over(to, source.path, 0);
+  Outcome renamed = rename_over(*this, to, source.path, 0);
   if (renamed.ok()) note_moved(source.path, held, false);
   return renamed;
 }
 
 Result<Swap> PosixFileSystem::exchange(std::string_view to, std::string_view from, Handle held) {
-  Located source = locate(from);
+  Located source = locate(*this, from);
   if (Outcome named = held_under(source, held); !named.ok()) return {Swap::swapped, named};
-  Outcome swapped = rename_over(to, source.path, RENAME_EXCHANGE);
+  Outcome swapped = rename_over(*this, to, source.path, RENAME_EXCHANGE);
   if (swapped == refused(Refusal::invalid_function)) return {Swap::not_supported, {}};
   if (swapped.ok()) note_moved(source.path, held, true);
   return {Swap::swapped, swapped};
@@ -416,10 +471,15 @@ void PosixFileSystem::note_moved(const std::string& from, Handle held, bool swap
 // The old log is removed while the run holds it: another run finds it held
 // until it is gone.
 Outcome PosixFileSystem::remove(std::string_view name, Handle held) {
-  Located located = locate(name);
+  Located located = locate(*this, name);
   if (Outcome named = held_under(located, held); !named.ok()) return named;
   if (unlink(located.path.c_str()) != 0) return last_error(Request::other);
   return {};
+}
+
+Outcome PosixFileSystem::list_directory(std::string_view directory,
+                                        const std::function<void(std::string_view)>& each) {
+  return list_names(std::string(directory), each);
 }
 
 }  // namespace quillmar

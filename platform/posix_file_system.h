@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/letter_case_index.h"
 #include "platform/posix_pseudo_file_system.h"
 
 namespace quillmar {
@@ -26,7 +27,10 @@ class PosixFileSystem : public FileSystem {
   Result<Handle> open_device(Device device, Access access) override;
   Result<std::size_t> read(Handle handle, char* into, std::size_t count) override;
   Result<std::size_t> write(Handle handle, std::string_view bytes) override;
-  Outcome set_position(Handle handle, std::uint64_t offset) override;
+  Result<std::size_t> read_at(Handle handle, std::uint64_t offset, char* into,
+                              std::size_t count) override;
+  Result<std::size_t> write_at(Handle handle, std::uint64_t offset,
+                               std::string_view bytes) override;
   Outcome close(Handle handle) override;
   Outcome flush(Handle handle) override;
   Outcome flush_written_files() override;
@@ -41,6 +45,8 @@ class PosixFileSystem : public FileSystem {
   Outcome replace(std::string_view to, std::string_view from, Handle held) override;
   Result<Swap> exchange(std::string_view to, std::string_view from, Handle held) override;
   Outcome remove(std::string_view path, Handle held) override;
+  Outcome list_directory(std::string_view directory,
+                         const std::function<void(std::string_view)>& each) override;
 
  private:
   struct OpenFile {
@@ -56,6 +62,9 @@ class PosixFileSystem : public FileSystem {
   };
 
   Result<Handle> open_fresh(std::string_view name, Access access);
+  // The letter-case search for a name that is not where the index or the
+  // name as written put it.
+  Result<Handle> open_searched(const std::string& path, Access access, Opening opening);
   Result<Handle> open_on_disk(const std::string& path, Access access, bool create);
   // What a file opened to be read and written back must not be.
   Outcome refuse_unsafe_to_write_back(Handle handle, const struct stat& status);
@@ -63,12 +72,18 @@ class PosixFileSystem : public FileSystem {
   // The swap moves the fresh file out of its name, or back into it.
   void note_moved(const std::string& from, Handle held, bool swapped);
   int close_on_disk(Handle handle);
+  // A file written through a read-write handle: its file system is flushed at the end.
+  void note_written(Handle handle);
 
   std::map<Handle, OpenFile> open_files_;
   // One written file for each file system that holds files written through a
   // read-write handle: its file system is flushed through it.
   std::map<std::uint64_t, std::string> written_file_systems_;
   PseudoFileSystems pseudo_file_systems_;
+  // The directories that the letter-case search of received files and of
+  // the log looked into. The temporary log's checks, its creation and the
+  // requests that replace the log search afresh.
+  LetterCaseIndex letter_case_index_{*this};
 };
 
 }  // namespace quillmar

@@ -237,11 +237,53 @@ Result<std::size_t> Win32FileSystem::write(Handle handle, std::string_view bytes
   return {total, {}};
 }
 
-Outcome Win32FileSystem::set_position(Handle handle, std::uint64_t offset) {
-  LARGE_INTEGER to;
-  to.QuadPart = static_cast<LONGLONG>(offset);
-  if (!SetFilePointerEx(system_handle(handle), to, nullptr, FILE_BEGIN)) return last_error();
-  return {};
+namespace {
+
+// On a handle opened without FILE_FLAG_OVERLAPPED the offset is where the
+// request reads or writes; the handle's own position, which the byte mode
+// does not use, moves with it.
+OVERLAPPED at_offset(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+}  // namespace
+
+Result<std::size_t> Win32FileSystem::read_at(Handle handle, std::uint64_t offset, char* into,
+                                             std::size_t count) {
+  OVERLAPPED at = at_offset(offset);
+  DWORD done = 0;
+  DWORD asked = static_cast<DWORD>(std::min<std::size_t>(count, kLargestRequest));
+  if (!ReadFile(system_handle(handle), into, asked, &done, &at)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF) return {0, {}};  // at or past the end
+    return {0, outcome_of_win32_error(error)};
+  }
+  return {done, {}};
+}
+
+Result<std::size_t> Win32FileSystem::write_at(Handle handle, std::uint64_t offset,
+                                              std::string_view bytes) {
+  auto file = open_files_.find(handle);
+  if (file == open_files_.end()) return {0, refused(Refusal::invalid_handle)};
+  std::size_t total = 0;
+  while (total < bytes.size()) {
+    OVERLAPPED at = at_offset(offset + total);
+    DWORD done = 0;
+    DWORD asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - total, kLargestRequest));
+    BOOL wrote = WriteFile(file->second.system_handle, bytes.data() + total, asked, &done, &at);
+    total += done;
+    if (!wrote) {
+      DWORD error = GetLastError();
+      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;  // a full medium
+      return {total, outcome_of_win32_error(error)};
+    }
+    if (done < asked) break;
+  }
+  file->second.written = true;
+  return {total, {}};
 }
 
 Outcome Win32FileSystem::close(Handle handle) {
@@ -400,6 +442,30 @@ Outcome Win32FileSystem::remove(std::string_view name, Handle held) {
   if (!prepared.ok()) return prepared.outcome;
   if (Outcome named = names_held_file(prepared.value, held); !named.ok()) return named;
   if (!DeleteFileA(prepared.value.c_str())) return last_error();
+  return {};
+}
+
+// The system matches names without regard to letter case itself, so the
+// pass never asks this on Windows.
+Outcome Win32FileSystem::list_directory(std::string_view directory,
+                                        const std::function<void(std::string_view)>& each) {
+  Result<std::string> prepared = prepared_name(directory.empty() ? "." : directory);
+  if (!prepared.ok()) return prepared.outcome;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((prepared.value + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return {};  // nothing in it
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY)
+      return refused(Refusal::path_not_found);
+    return outcome_of_win32_error(error);
+  }
+  do {
+    each(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  DWORD error = GetLastError();
+  FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) return outcome_of_win32_error(error);
   return {};
 }
 

@@ -2,6 +2,9 @@
 
 namespace quillmar {
 
+// Five requests for a file found as named: the open (with its status check),
+// the read, the write, the close. The position is the table's own, so that
+// setting it back asks nothing of the file system and cannot fail.
 void redate_received_file(OpenFileTable& files, std::string_view path) {
   files.open_byte_file(FileNumber::received, path, Step::open_received);
   // Asked before the read, so that a device is refused before a byte moves.

@@ -306,24 +306,33 @@ TEST_F(RedateOnDisk, ASecondRunReDatesNothingAndJournalsNothing) {
   EXPECT_FALSE(redated("in/b.su0"));
 }
 
-// The requests from the open of `path` to its close, by name.
-std::vector<std::string> requests_on(const std::string& trace, const std::string& path) {
+// The lines of the trace from the open of `path` to its close.
+std::vector<std::string> lines_on(const std::string& trace, const std::string& path) {
   std::size_t open = trace.find("openat(AT_FDCWD, \"" + path + "\", O_RDWR");
   if (open == std::string::npos) return {};
   std::size_t fd_at = trace.find("= ", trace.find(')', open)) + 2;
   std::string fd = trace.substr(fd_at, trace.find('\n', fd_at) - fd_at);
   std::size_t close = trace.find("close(" + fd + ")", open);
   if (close == std::string::npos) return {};
-  std::vector<std::string> requests;
+  std::vector<std::string> lines;
   for (std::size_t at_line = open; at_line <= close; at_line = trace.find('\n', at_line) + 1)
-    requests.push_back(trace.substr(at_line, trace.find('(', at_line) - at_line));
+    lines.push_back(trace.substr(at_line, trace.find('\n', at_line) - at_line));
+  return lines;
+}
+
+// The same requests, by name.
+std::vector<std::string> requests_on(const std::string& trace, const std::string& path) {
+  std::vector<std::string> requests;
+  for (const std::string& line : lines_on(trace, path))
+    requests.push_back(line.substr(0, line.find('(')));
   return requests;
 }
 
-// A file found as the log names it costs six requests: open, the status
-// check, read, set the position back, write, close. The first file on each
-// file system costs one more, which asks the file system's type.
-TEST_F(RedateOnDisk, ReDatingAFileMakesSixRequests) {
+// A file found as the log names it costs five requests: open, the status
+// check, the read of the first byte and its write, both at offset 0, and the
+// close. The first file on each file system costs one more, which asks the
+// file system's type.
+TEST_F(RedateOnDisk, ReDatingAFileMakesFiveRequests) {
   if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
   put("in/first.txt", "f");
   put("in/report.txt", "r");
@@ -335,12 +344,16 @@ TEST_F(RedateOnDisk, ReDatingAFileMakesSixRequests) {
                         "' bink.log </dev/null 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::string text = read_file(trace);
-  EXPECT_EQ(requests_on(text, "in/first.txt"),
-            (std::vector<std::string>{"openat", "newfstatat", "fstatfs", "read", "lseek", "write",
-                                      "close"}))
+  EXPECT_EQ(
+      requests_on(text, "in/first.txt"),
+      (std::vector<std::string>{"openat", "newfstatat", "fstatfs", "pread64", "pwrite64", "close"}))
       << text;
   EXPECT_EQ(requests_on(text, "in/report.txt"),
-            (std::vector<std::string>{"openat", "newfstatat", "read", "lseek", "write", "close"}));
+            (std::vector<std::string>{"openat", "newfstatat", "pread64", "pwrite64", "close"}));
+  for (const std::string& line : lines_on(text, "in/report.txt"))
+    if (line.starts_with("pread64") || line.starts_with("pwrite64")) {
+      EXPECT_NE(line.find(", 1, 0)"), std::string::npos) << "one byte at offset 0: " << line;
+    }
 }
 
 }  // namespace

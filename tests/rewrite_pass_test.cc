@@ -70,17 +70,19 @@ TEST_F(RewritePassTest, ASecondRunChangesNothing) {
   EXPECT_EQ(fs.file("in/notes.txt").stamp, notes);
 }
 
-TEST_F(RewritePassTest, ReDatingMakesFiveRequestsOfThisFileSystem) {
+TEST_F(RewritePassTest, ReDatingMakesFourRequestsOfThisFileSystem) {
   fs.add_file("bink.log", kReport);
   run();
-  // From the received file's open to its close: open, read, set the position
-  // back, write, close. Its position is asked of the table, not of the file system.
+  // From the received file's open to its close: open, read, write, close.
+  // Its position is the table's own: asking it and setting it back ask
+  // nothing of the file system.
   const auto& calls = fs.calls();
-  auto first = std::find(calls.begin(), calls.end(), Call::set_position);
+  auto first = std::find(calls.begin(), calls.end(), Call::read_at);
   ASSERT_NE(first, calls.end());
-  std::vector<Call> around(first - 2, first + 3);
-  EXPECT_EQ(around, (std::vector<Call>{Call::open, Call::read, Call::set_position, Call::write,
-                                       Call::close}));
+  std::vector<Call> around(first - 1, first + 3);
+  EXPECT_EQ(around, (std::vector<Call>{Call::open, Call::read_at, Call::write_at, Call::close}));
+  EXPECT_EQ(fs.count(Call::read_at), 1);
+  EXPECT_EQ(fs.count(Call::write_at), 1);
 }
 
 // What is left on disk when a request fails at each stage of the run.
@@ -143,9 +145,9 @@ TEST_F(RewritePassTest, LeavesTheFilesAsTheStageOfTheFailureSays) {
 
 TEST_F(RewritePassTest, WritesTheJournalBeforeTheTemporaryLog) {
   // The journal's write of the first marked line stops short of its line end
-  // (write 1 is the re-dating): the temporary log, written after the journal,
-  // never receives that line.
-  fs.write_short(2, kReport.size() - 2);
+  // (the re-dating writes at an offset, no write of this kind): the temporary
+  // log, written after the journal, never receives that line.
+  fs.write_short(1, kReport.size() - 2);
   EXPECT_EQ(run(), 61);
   EXPECT_EQ(plain.text(), "Error 61  at pgm-ctr: 19 \n");
   EXPECT_EQ(bytes("quillmar.log"), marked(kReport).substr(0, kReport.size() - 2));
@@ -166,9 +168,9 @@ TEST_F(RewritePassTest, RefusesToReplaceALogThatChangedDuringThePass) {
     std::function<void(MemoryFileSystem&)> make;
     std::string log;  // what the log holds afterwards: never the rewritten copy
   } cases[] = {
-      {"a line appended while the log is read",
+      {"a line appended while the pass re-dates a file",
        [](MemoryFileSystem& fs) {
-         fs.before(Call::read, 2, [&fs] { fs.file("bink.log").bytes += "appended\r\n"; });
+         fs.before(Call::read_at, 1, [&fs] { fs.file("bink.log").bytes += "appended\r\n"; });
        },
        kLog + "appended\r\n"},
       {"a new log under the old name",

@@ -1,5 +1,6 @@
 // Byte mode of the open-file table: the received file is read and written a
-// byte at a time, each read and write one request, with no buffer.
+// byte at a time, each read and write one request at the position that the
+// table keeps, with no buffer and no request to move a position.
 #include "failure/stop.h"
 #include "textfile/open_file_entry.h"
 #include "textfile/open_file_table.h"
@@ -25,26 +26,26 @@ std::uint64_t OpenFileTable::file_position(FileNumber number, Step step) {
 
 std::string OpenFileTable::read_bytes(FileNumber number, std::size_t count, Step step) {
   std::uint64_t position = file_position(number, step);
+  Entry& found = entry(number, step);
   std::string bytes(count, '\0');
-  Result<std::size_t> read = fs_.read(*entry(number, step).handle, bytes.data(), count);
+  Result<std::size_t> read = fs_.read_at(*found.handle, position, bytes.data(), count);
   if (!read.ok()) stop_with_error(read.outcome, step);
   bytes.resize(read.value);
-  entry(number, step).position = position + read.value;
+  found.position = position + read.value;
   return bytes;
 }
 
 void OpenFileTable::set_file_position(FileNumber number, std::uint64_t offset, Step step) {
   file_position(number, step);
-  Entry& found = entry(number, step);
-  Outcome set = fs_.set_position(*found.handle, offset);
-  if (!set.ok()) stop_with_error(set, step);
-  found.position = offset;
+  entry(number, step).position = offset;
 }
 
 void OpenFileTable::write_bytes(FileNumber number, std::string_view bytes, Step step) {
   std::uint64_t position = file_position(number, step);
   Entry& found = entry(number, step);
-  write_or_stop(fs_, *found.handle, bytes, step);
+  Result<std::size_t> written = fs_.write_at(*found.handle, position, bytes);
+  if (!written.ok()) stop_with_error(written.outcome, step);
+  if (written.value < bytes.size()) stop_with_error(Error::medium_full, step);
   found.position = position + bytes.size();
 }
 

@@ -50,7 +50,8 @@ class OpenFileTable {
   // Closes every file in the order of opening, reporting nothing.
   void close_all_files();
 
-  // Byte mode: one request to the file system for each read and write.
+  // Byte mode: one request to the file system for each read and write, at
+  // the position the table keeps; setting the position makes no request.
   void open_byte_file(FileNumber number, std::string_view path, Step step);
   std::string read_bytes(FileNumber number, std::size_t count, Step step);
   std::uint64_t file_position(FileNumber number, Step step);

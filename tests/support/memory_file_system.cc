@@ -33,8 +33,6 @@ const char* MemoryFileSystem::name_of(Call call) {
       return "read";
     case Call::write:
       return "write";
-    case Call::set_position:
-      return "set_position";
     case Call::close:
       return "close";
     case Call::flush:
@@ -61,6 +59,12 @@ const char* MemoryFileSystem::name_of(Call call) {
       return "remove";
     case Call::hold:
       return "hold";
+    case Call::read_at:
+      return "read_at";
+    case Call::write_at:
+      return "write_at";
+    case Call::list_directory:
+      return "list_directory";
   }
   return "?";
 }
@@ -339,14 +343,6 @@ Result<std::size_t> MemoryFileSystem::write(Handle handle, std::string_view byte
   return {n, {}};
 }
 
-Outcome MemoryFileSystem::set_position(Handle handle, std::uint64_t offset) {
-  if (Outcome injected = request(Call::set_position, handle); !injected.ok()) return injected;
-  OpenFile* open = find(handle);
-  if (!open) return refused(Refusal::invalid_handle);
-  open->position = offset;
-  return {};
-}
-
 Outcome MemoryFileSystem::close(Handle handle) {
   Outcome injected = request(Call::close, handle);
   if (handles_.erase(handle) == 0) return refused(Refusal::invalid_handle);
@@ -467,6 +463,53 @@ Outcome MemoryFileSystem::remove(std::string_view path, Handle held) {
   if (Outcome injected = request(Call::remove, held, path); !injected.ok()) return injected;
   if (Outcome named = names_held_file(std::string(path), held); !named.ok()) return named;
   change_entries({{std::string(path), nullptr}});
+  return {};
+}
+
+// The requests that positional byte mode and the letter-case index added.
+
+Result<std::size_t> MemoryFileSystem::read_at(Handle handle, std::uint64_t offset, char* into,
+                                              std::size_t count) {
+  if (Outcome injected = request(Call::read_at, handle); !injected.ok()) return {0, injected};
+  OpenFile* open = find(handle);
+  if (!open || !open->file || open->access == Access::write || open->access == Access::append)
+    return {0, refused(Refusal::invalid_handle)};
+  const std::string& bytes = open->file->bytes;
+  if (offset >= bytes.size()) return {0, {}};
+  std::size_t n = std::min<std::size_t>(count, bytes.size() - offset);
+  std::memcpy(into, bytes.data() + offset, n);
+  return {n, {}};
+}
+
+Result<std::size_t> MemoryFileSystem::write_at(Handle handle, std::uint64_t offset,
+                                               std::string_view bytes) {
+  std::size_t noted = requests_.size();
+  if (Outcome injected = request(Call::write_at, handle); !injected.ok()) return {0, injected};
+  requests_[noted].bytes = bytes.size();
+  OpenFile* open = find(handle);
+  if (!open || !open->file || open->access != Access::read_write)
+    return {0, refused(Refusal::invalid_handle)};
+  std::string& content = open->file->bytes;
+  if (content.size() < offset + bytes.size()) content.resize(offset + bytes.size());
+  content.replace(offset, bytes.size(), bytes);
+  open->file->stamp = ++clock_;
+  written_read_write_ = true;
+  note_change(open->file);
+  return {bytes.size(), {}};
+}
+
+Outcome MemoryFileSystem::list_directory(std::string_view directory_view,
+                                         const std::function<void(std::string_view)>& each) {
+  if (Outcome injected = request(Call::list_directory, -1, directory_view); !injected.ok())
+    return injected;
+  std::string directory(directory_view);
+  if (!directory.empty() && !directories_.count(directory)) return refused(Refusal::path_not_found);
+  std::size_t skipped = directory.empty() ? 0 : directory.size() + 1;
+  auto take = [&](const std::string& path) {
+    if (parent_of(path) == directory) each(std::string_view(path).substr(skipped));
+  };
+  for (const auto& [path, file] : files_) take(path);
+  for (const std::string& path : directories_) take(path);
   return {};
 }
 

@@ -30,7 +30,6 @@ class MemoryFileSystem : public FileSystem {
     open_device,
     read,
     write,
-    set_position,
     close,
     flush,
     flush_written_files,
@@ -44,6 +43,9 @@ class MemoryFileSystem : public FileSystem {
     exchange,
     remove,
     hold,
+    read_at,
+    write_at,
+    list_directory,
   };
   // Every kind of request, for the tests that go through them all: a new
   // kind goes in this list too.
@@ -52,7 +54,6 @@ class MemoryFileSystem : public FileSystem {
       Call::open_device,
       Call::read,
       Call::write,
-      Call::set_position,
       Call::close,
       Call::flush,
       Call::flush_written_files,
@@ -66,6 +67,9 @@ class MemoryFileSystem : public FileSystem {
       Call::exchange,
       Call::remove,
       Call::hold,
+      Call::read_at,
+      Call::write_at,
+      Call::list_directory,
   };
 
   static const char* name_of(Call call);
@@ -153,7 +157,10 @@ class MemoryFileSystem : public FileSystem {
   Result<Handle> open_device(Device device, Access access) override;
   Result<std::size_t> read(Handle handle, char* into, std::size_t count) override;
   Result<std::size_t> write(Handle handle, std::string_view bytes) override;
-  Outcome set_position(Handle handle, std::uint64_t offset) override;
+  Result<std::size_t> read_at(Handle handle, std::uint64_t offset, char* into,
+                              std::size_t count) override;
+  Result<std::size_t> write_at(Handle handle, std::uint64_t offset,
+                               std::string_view bytes) override;
   Outcome close(Handle handle) override;
   Outcome flush(Handle handle) override;
   Outcome flush_written_files() override;
@@ -168,6 +175,9 @@ class MemoryFileSystem : public FileSystem {
   Outcome replace(std::string_view to, std::string_view from, Handle held) override;
   Result<Swap> exchange(std::string_view to, std::string_view from, Handle held) override;
   Outcome remove(std::string_view path, Handle held) override;
+  // Lists the files and directories whose parent is `directory`, exactly.
+  Outcome list_directory(std::string_view directory,
+                         const std::function<void(std::string_view)>& each) override;
 
  private:
   struct OpenFile {
