@@ -194,6 +194,13 @@ Result<Handle> PosixFileSystem::open_on_disk(const std::string& path, Access acc
   Handle handle = ::open(path.c_str(), flags, 0666);
   if (handle < 0) {
     int error = errno;
+    // Another program (another run, say) made it between the look and the
+    // create: open what it made, with the checks of a file that was there. A
+    // name that still gives no file (a link to nothing) is refused as before.
+    if (error == EEXIST && create) {
+      Result<Handle> made_meanwhile = open_on_disk(path, access, false);
+      if (made_meanwhile.outcome != refused(Refusal::file_not_found)) return made_meanwhile;
+    }
     struct stat status;
     // A link put in the place of what was looked at in a shared directory.
     if (error == ELOOP && shared.shared) return {-1, refused(Refusal::access_denied)};

@@ -286,5 +286,53 @@ TEST_F(LetterCaseOnDisk, AFileChangedBehindTheIndexIsLookedForAfresh) {
   }
 }
 
+// The real file system, where another program makes a file just after a
+// listing of its directory: between the run's look and its create.
+class MakesAFileAfterTheListing : public PosixFileSystem {
+ public:
+  MakesAFileAfterTheListing(std::string directory, std::string file)
+      : directory_(std::move(directory)), file_(std::move(file)) {}
+  Outcome list_directory(std::string_view directory,
+                         const std::function<void(std::string_view)>& each) override {
+    Outcome listed = PosixFileSystem::list_directory(directory, each);
+    if (directory == directory_ && !std::filesystem::exists(file_)) write_file(file_, "made");
+    return listed;
+  }
+
+ private:
+  std::string directory_;
+  std::string file_;
+};
+
+TEST_F(LetterCaseOnDisk, AFileMadeBetweenTheLookAndTheCreateIsOpenedAsFound) {
+  struct Case {
+    const char* what;
+    std::string directory;  // as the run names it: "" for the current one
+    std::string name;
+    Access access;
+  };
+  const Case cases[] = {
+      {"a received file", "in", "in/new.txt", Access::read_write},
+      {"the journal, made by another run", "", "quillmar.log", Access::append},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directory(dir.path());
+    put("in/a.txt", "a");
+    std::filesystem::path back = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    MakesAFileAfterTheListing fs(c.directory, at(c.name));
+    Result<Handle> opened = fs.open(c.name, c.access, Opening::existing_or_new);
+    std::filesystem::current_path(back);
+    ASSERT_EQ(opened.outcome, Outcome{});
+    struct stat made;
+    ASSERT_EQ(stat(at(c.name).c_str(), &made), 0);
+    EXPECT_EQ(fs.identity(opened.value).value.node, made.st_ino);
+    EXPECT_EQ(get(c.name), "made");
+    fs.close(opened.value);
+  }
+}
+
 }  // namespace
 }  // namespace quillmar::testing
