@@ -165,7 +165,7 @@ void inject(MemoryFileSystem& fs, const Fault& fault) {
 std::vector<std::string> report_problems(const PassRun& run, const Expected& expected) {
   if (!expected.statuses.count(run.status)) {
     std::string allowed;
-    for (int status : expected.statuses) allowed += " " + std::to_string(status);
+    for (int status : expected.statuses) allowed.append(" ").append(std::to_string(status));
     return {"ended with status " + std::to_string(run.status) + " " + run.report +
             "; the tables allow" + allowed};
   }
