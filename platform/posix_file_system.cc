@@ -280,6 +280,11 @@ Result<std::size_t> PosixFileSystem::write(Handle handle, std::string_view bytes
   do {
     n = ::write(handle, bytes.data(), bytes.size());
   } while (n < 0 && errno == EINTR);
+  return written_by(handle, n);
+}
+
+// What a write gave: a full medium writes nothing, with no failure.
+Result<std::size_t> PosixFileSystem::written_by(Handle handle, ssize_t n) {
   if (n < 0) {
     if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return {0, {}};  // a full medium
     return {0, last_error(Request::write)};
@@ -310,12 +315,7 @@ Result<std::size_t> PosixFileSystem::write_at(Handle handle, std::uint64_t offse
   do {
     n = ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return {0, {}};  // a full medium
-    return {0, last_error(Request::write)};
-  }
-  note_written(handle);
-  return {static_cast<std::size_t>(n), {}};
+  return written_by(handle, n);
 }
 
 Outcome PosixFileSystem::close(Handle handle) {

@@ -74,6 +74,7 @@ class PosixFileSystem : public FileSystem {
   int close_on_disk(Handle handle);
   // A file written through a read-write handle: its file system is flushed at the end.
   void note_written(Handle handle);
+  Result<std::size_t> written_by(Handle handle, ssize_t n);
 
   std::map<Handle, OpenFile> open_files_;
   // One written file for each file system that holds files written through a

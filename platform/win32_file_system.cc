@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/letter_case.h"
@@ -217,26 +218,6 @@ Result<std::size_t> Win32FileSystem::read(Handle handle, char* into, std::size_t
   return {done, {}};
 }
 
-Result<std::size_t> Win32FileSystem::write(Handle handle, std::string_view bytes) {
-  auto file = open_files_.find(handle);
-  if (file == open_files_.end()) return {0, refused(Refusal::invalid_handle)};
-  std::size_t total = 0;
-  while (total < bytes.size()) {
-    DWORD done = 0;
-    DWORD asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - total, kLargestRequest));
-    BOOL wrote = WriteFile(file->second.system_handle, bytes.data() + total, asked, &done, nullptr);
-    total += done;
-    if (!wrote) {
-      DWORD error = GetLastError();
-      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;  // a full medium
-      return {total, outcome_of_win32_error(error)};
-    }
-    if (done < asked) break;
-  }
-  file->second.written = true;
-  return {total, {}};
-}
-
 namespace {
 
 // On a handle opened without FILE_FLAG_OVERLAPPED the offset is where the
@@ -249,7 +230,33 @@ OVERLAPPED at_offset(std::uint64_t offset) {
   return at;
 }
 
+// Writes in pieces the system takes, at the offset when there is one, else
+// at the handle's position. A full medium ends the write short.
+Result<std::size_t> write_pieces(HANDLE system_handle, std::string_view bytes,
+                                 std::optional<std::uint64_t> offset) {
+  std::size_t total = 0;
+  while (total < bytes.size()) {
+    OVERLAPPED at = at_offset(offset.value_or(0) + total);
+    DWORD done = 0;
+    DWORD asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - total, kLargestRequest));
+    BOOL wrote =
+        WriteFile(system_handle, bytes.data() + total, asked, &done, offset ? &at : nullptr);
+    total += done;
+    if (!wrote) {
+      DWORD error = GetLastError();
+      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;  // a full medium
+      return {total, outcome_of_win32_error(error)};
+    }
+    if (done < asked) break;
+  }
+  return {total, {}};
+}
+
 }  // namespace
+
+Result<std::size_t> Win32FileSystem::write(Handle handle, std::string_view bytes) {
+  return write_through(handle, bytes, std::nullopt);
+}
 
 Result<std::size_t> Win32FileSystem::read_at(Handle handle, std::uint64_t offset, char* into,
                                              std::size_t count) {
@@ -266,24 +273,16 @@ Result<std::size_t> Win32FileSystem::read_at(Handle handle, std::uint64_t offset
 
 Result<std::size_t> Win32FileSystem::write_at(Handle handle, std::uint64_t offset,
                                               std::string_view bytes) {
+  return write_through(handle, bytes, offset);
+}
+
+Result<std::size_t> Win32FileSystem::write_through(Handle handle, std::string_view bytes,
+                                                   std::optional<std::uint64_t> offset) {
   auto file = open_files_.find(handle);
   if (file == open_files_.end()) return {0, refused(Refusal::invalid_handle)};
-  std::size_t total = 0;
-  while (total < bytes.size()) {
-    OVERLAPPED at = at_offset(offset + total);
-    DWORD done = 0;
-    DWORD asked = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - total, kLargestRequest));
-    BOOL wrote = WriteFile(file->second.system_handle, bytes.data() + total, asked, &done, &at);
-    total += done;
-    if (!wrote) {
-      DWORD error = GetLastError();
-      if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) break;  // a full medium
-      return {total, outcome_of_win32_error(error)};
-    }
-    if (done < asked) break;
-  }
-  file->second.written = true;
-  return {total, {}};
+  Result<std::size_t> written = write_pieces(file->second.system_handle, bytes, offset);
+  if (written.ok()) file->second.written = true;
+  return written;
 }
 
 Outcome Win32FileSystem::close(Handle handle) {

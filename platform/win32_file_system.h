@@ -53,6 +53,9 @@ class Win32FileSystem : public FileSystem {
   };
 
   Result<Handle> keep(void* system_handle, Access access);
+  // A write at the offset when there is one, else at the handle's position.
+  Result<std::size_t> write_through(Handle handle, std::string_view bytes,
+                                    std::optional<std::uint64_t> offset);
   Outcome names_held_file(const std::string& name, Handle held);
   Result<std::string> replacement_target(std::string_view to, std::string_view from, Handle held);
   void let_go_of_last_look();
