@@ -313,10 +313,8 @@ Result<std::size_t> MemoryFileSystem::read(Handle handle, char* into, std::size_
   OpenFile* open = find(handle);
   if (!open || open->access == Access::write || open->access == Access::append)
     return {0, refused(Refusal::invalid_handle)};
-  const std::string& bytes = open->file ? open->file->bytes : keyboard_input_;
-  if (open->position >= bytes.size()) return {0, {}};
-  std::size_t n = std::min<std::size_t>(count, bytes.size() - open->position);
-  std::memcpy(into, bytes.data() + open->position, n);
+  std::size_t n =
+      copied_out(open->file ? open->file->bytes : keyboard_input_, open->position, into, count);
   open->position += n;
   return {n, {}};
 }
@@ -332,15 +330,27 @@ Result<std::size_t> MemoryFileSystem::write(Handle handle, std::string_view byte
     device_output_[open->device].append(bytes.substr(0, n));
     return {n, {}};
   }
-  std::string& content = open->file->bytes;
-  if (open->access == Access::append) open->position = content.size();
-  if (content.size() < open->position + n) content.resize(open->position + n);
-  content.replace(open->position, n, bytes.substr(0, n));
+  if (open->access == Access::append) open->position = open->file->bytes.size();
+  put(*open, open->position, bytes.substr(0, n));
   open->position += n;
-  open->file->stamp = ++clock_;
-  if (open->access == Access::read_write) written_read_write_ = true;
-  note_change(open->file);
   return {n, {}};
+}
+
+std::size_t MemoryFileSystem::copied_out(const std::string& bytes, std::uint64_t offset, char* into,
+                                         std::size_t count) {
+  if (offset >= bytes.size()) return 0;
+  std::size_t n = std::min<std::size_t>(count, bytes.size() - offset);
+  std::memcpy(into, bytes.data() + offset, n);
+  return n;
+}
+
+void MemoryFileSystem::put(OpenFile& open, std::uint64_t offset, std::string_view bytes) {
+  std::string& content = open.file->bytes;
+  if (content.size() < offset + bytes.size()) content.resize(offset + bytes.size());
+  content.replace(offset, bytes.size(), bytes);
+  open.file->stamp = ++clock_;
+  if (open.access == Access::read_write) written_read_write_ = true;
+  note_change(open.file);
 }
 
 Outcome MemoryFileSystem::close(Handle handle) {
@@ -474,11 +484,7 @@ Result<std::size_t> MemoryFileSystem::read_at(Handle handle, std::uint64_t offse
   OpenFile* open = find(handle);
   if (!open || !open->file || open->access == Access::write || open->access == Access::append)
     return {0, refused(Refusal::invalid_handle)};
-  const std::string& bytes = open->file->bytes;
-  if (offset >= bytes.size()) return {0, {}};
-  std::size_t n = std::min<std::size_t>(count, bytes.size() - offset);
-  std::memcpy(into, bytes.data() + offset, n);
-  return {n, {}};
+  return {copied_out(open->file->bytes, offset, into, count), {}};
 }
 
 Result<std::size_t> MemoryFileSystem::write_at(Handle handle, std::uint64_t offset,
@@ -489,12 +495,7 @@ Result<std::size_t> MemoryFileSystem::write_at(Handle handle, std::uint64_t offs
   OpenFile* open = find(handle);
   if (!open || !open->file || open->access != Access::read_write)
     return {0, refused(Refusal::invalid_handle)};
-  std::string& content = open->file->bytes;
-  if (content.size() < offset + bytes.size()) content.resize(offset + bytes.size());
-  content.replace(offset, bytes.size(), bytes);
-  open->file->stamp = ++clock_;
-  written_read_write_ = true;
-  note_change(open->file);
+  put(*open, offset, bytes);
   return {bytes.size(), {}};
 }
 

@@ -227,6 +227,11 @@ class MemoryFileSystem : public FileSystem {
   void change_entries(const Entries& change);
   // A file's data or attributes changed.
   void note_change(const std::shared_ptr<File>& file);
+  // Copies what the bytes hold from the offset on, up to count; gives how much.
+  static std::size_t copied_out(const std::string& bytes, std::uint64_t offset, char* into,
+                                std::size_t count);
+  // Writes the bytes into the open file at the offset, as a write through it.
+  void put(OpenFile& open, std::uint64_t offset, std::string_view bytes);
   static void make_durable(FileHistory& history);
   static void make_durable(DirectoryHistory& history);
   // A new file system of these directories whose paths name copies of the
