@@ -167,6 +167,9 @@ void replace_log(OpenFileTable& files, std::string_view argument, const Temporar
 }  // namespace
 
 void run_rewrite_pass(OpenFileTable& files, std::string_view argument) {
+  // The log's owner's work, with the owner's rights: nothing that another
+  // user planted steers the run further than the owner could go.
+  files.act_for_owner_of(argument, Step::open_log);
   files.open_text_file(argument, Mode::read, FileNumber::log, Step::open_log);
   TemporaryName temporary = temporary_name(argument);
   refuse_long_temporary_name(temporary);

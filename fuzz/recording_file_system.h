@@ -28,6 +28,10 @@ class RecordingFileSystem : public FileSystem {
     return found == opened_.end() ? -1 : found->second;
   }
 
+  Outcome act_for_owner_of(std::string_view path) override {
+    note("act_for_owner_of", -1);
+    return inner_.act_for_owner_of(path);
+  }
   Result<Handle> open(std::string_view path, Access access, Opening opening) override {
     Result<Handle> opened = inner_.open(path, access, opening);
     note("open", opened.ok() ? opened.value : -1);

@@ -53,6 +53,15 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
+  // Before anything is opened: where files have owners, the run does the
+  // work of the owner of the file that path leads to, the log, with that
+  // owner's rights, for good (see platform/posix_acting_user.h). A run
+  // started by another user is refused; so is a log that others could use
+  // to steer it. From here on a temporary log takes the log's owner and
+  // group when it is made, and a journal made new the log's permission
+  // bits. Where files have no owners, nothing is done.
+  virtual Outcome act_for_owner_of(std::string_view path) = 0;
+
   virtual Result<Handle> open(std::string_view path, Access access, Opening opening) = 0;
   // The keyboard, the printer ports and the serial ports. The screen and the
   // null device need no handle.

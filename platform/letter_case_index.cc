@@ -133,8 +133,15 @@ void DirectoryNames::insert(std::string_view name) {
 LetterCaseIndex::LetterCaseIndex(FileSystem& fs, std::size_t bound) : fs_(fs), bound_(bound) {}
 
 FoundName LetterCaseIndex::look_up(const std::string& directory, std::string_view name) {
+  return look_up(directory, name, [this, &directory](const auto& each) {
+    return fs_.list_directory(directory, each);
+  });
+}
+
+FoundName LetterCaseIndex::look_up(const std::string& directory, std::string_view name,
+                                   const Lister& lister) {
   auto place = places_.find(directory);
-  if (place == places_.end()) return list(directory, name);
+  if (place == places_.end()) return list(directory, name, lister);
   directories_.splice(directories_.begin(), directories_, place->second);
   std::optional<std::string_view> found = place->second->names.look_up(name);
   if (!found) return {};
@@ -145,11 +152,11 @@ bool LetterCaseIndex::holds(const std::string& directory) const {
   return places_.count(directory) != 0;
 }
 
-FoundName LetterCaseIndex::list(const std::string& directory, std::string_view name) {
+FoundName LetterCaseIndex::list(const std::string& directory, std::string_view name,
+                                const Lister& lister) {
   std::size_t room = bound_ > directory.size() ? bound_ - directory.size() : 0;
   Listing listing(name, room);
-  Outcome listed =
-      fs_.list_directory(directory, [&listing](std::string_view entry) { listing.take(entry); });
+  Outcome listed = lister([&listing](std::string_view entry) { listing.take(entry); });
   if (!listed.ok()) return {std::nullopt, listed};
   FoundName found{listing.found(), {}};
   if (listing.kept()) keep(directory, std::move(listing.names()));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <optional>
 #include <string>
@@ -55,11 +56,16 @@ class DirectoryNames {
 // recently used kept within the memory bound.
 class LetterCaseIndex {
  public:
+  // Hands `each` every name of a directory.
+  using Lister = std::function<Outcome(const std::function<void(std::string_view)>& each)>;
+
   explicit LetterCaseIndex(FileSystem& fs, std::size_t bound = kLetterCaseIndexBound);
 
   // Answered by the index when it holds the directory; otherwise the
   // directory is listed, and kept when its names fit.
   FoundName look_up(const std::string& directory, std::string_view name);
+  // The same, the directory listed through `lister` (a handle the caller holds).
+  FoundName look_up(const std::string& directory, std::string_view name, const Lister& lister);
   bool holds(const std::string& directory) const;
   // The next look into the directory lists it afresh.
   void forget(const std::string& directory);
@@ -77,7 +83,7 @@ class LetterCaseIndex {
   };
   using Place = std::list<Directory>::iterator;
 
-  FoundName list(const std::string& directory, std::string_view name);
+  FoundName list(const std::string& directory, std::string_view name, const Lister& lister);
   void keep(const std::string& directory, DirectoryNames names);
   void drop(Place place);
   // Drops the directories used least recently, but not `spared`, until

@@ -2,18 +2,18 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/posix_acting_user.h"
 #include "platform/posix_errors.h"
 #include "platform/posix_extended_attributes.h"
 #include "platform/posix_fresh_file.h"
-#include "platform/posix_path.h"
 #include "platform/posix_privileged_file.h"
 #include "platform/posix_shared_directory.h"
 
@@ -43,57 +43,72 @@ Outcome last_error(Request request) {
   return outcome_of_errno(errno, request);
 }
 
-bool names_nothing(Outcome outcome) {
-  return outcome == refused(Refusal::file_not_found) || outcome == refused(Refusal::path_not_found);
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The path on disk for a name: as written when it exists, else in another
-// letter case. Searched afresh each time, without the index.
-struct Located {
-  std::string path;
-  bool exists = false;
+struct Status {
+  struct stat value {};
   Outcome outcome;
 };
 
-Located locate(FileSystem& fs, std::string_view name) {
-  DiskPath disk = disk_path(name);
-  if (!disk.outcome.ok()) return {"", false, disk.outcome};
-  struct stat status;
-  if (lstat(disk.path.c_str(), &status) == 0) return {disk.path, true, {}};
-  if (errno != ENOENT && errno != ENOTDIR) return {"", false, last_error(Request::open)};
-  LetterCaseIndex keeps_nothing(fs, 0);
-  MatchedPath match = match_letter_case(keeps_nothing, disk.path, Search::listing);
-  return {match.path, match.exists, match.outcome};
+Status status_of(Handle handle) {
+  Status status;
+  if (fstat(handle, &status.value) != 0) status.outcome = last_error(Request::other);
+  return status;
 }
 
-std::string last_component(const std::string& path) {
-  return path.substr(path.rfind('/') + 1);
+// The entry a place names now, without following a link.
+Status entry_now(const Place& place) {
+  Status status;
+  if (fstatat(place.directory.get(), place.name.c_str(), &status.value, AT_SYMLINK_NOFOLLOW) != 0)
+    status.outcome = errno == ENOENT ? refused(Refusal::file_not_found) : last_error(Request::open);
+  return status;
 }
 
-// Whether the located name gives the file open through held.
-Outcome held_under(const Located& located, Handle held) {
-  if (!located.outcome.ok()) return located.outcome;
-  if (!located.exists) return refused(Refusal::file_not_found);
-  return names_held_file(located.path, held);
+// Whether someone besides root and the acting user may write what the
+// handle holds.
+Result<bool> written_by_others(Handle handle, uid_t acting) {
+  Status status = status_of(handle);
+  if (!status.outcome.ok()) return {false, status.outcome};
+  Result<Writers> writers = writers_of(handle, status.value);
+  if (!writers.ok()) return {false, writers.outcome};
+  return {others_may_write(writers.value, acting), {}};
 }
 
-// Renames the file at `from` onto the file that `to` names: through a
-// symbolic link at `to`, so that the link stays and its file is replaced.
-Outcome rename_over(FileSystem& fs, std::string_view to, const std::string& from, unsigned flags) {
-  Located target = locate(fs, to);
-  if (!target.outcome.ok()) return target.outcome;
-  std::string path = target.path;
-  char resolved[PATH_MAX];
-  if (target.exists) {
-    if (!realpath(path.c_str(), resolved)) return last_error(Request::open);
-    path = resolved;
+// Access denied when others may write it, for a run that acts as root:
+// what they wrote there would steer root.
+Outcome refuse_written_by_others_for_root(Handle handle) {
+  if (geteuid() != 0) return {};
+  Result<bool> others = written_by_others(handle, 0);
+  if (!others.ok()) return others.outcome;
+  return others.value ? refused(Refusal::access_denied) : Outcome{};
+}
+
+Outcome refuse_unwritable_directory(Handle directory) {
+  if (faccessat(directory, "", W_OK, AT_EMPTY_PATH) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return last_error(Request::create);
+  if (access(reopening_name(directory).c_str(), W_OK) == 0) return {};
+  return last_error(Request::create);
+}
+
+// Opens what a path-only handle holds for data, without looking the name up
+// again; where /proc is missing, by the name in its directory, checked to be
+// the same file.
+Result<Handle> reopen(const Place& place, int flags) {
+  flags |= O_CLOEXEC | O_NOCTTY;
+  Handle handle = ::open(reopening_name(place.entry.get()).c_str(), flags);
+  if (handle < 0 && errno == ENOENT)
+    handle = openat(place.directory.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK);
+  if (handle < 0) return {-1, last_error(Request::open)};
+  Status opened = status_of(handle);
+  if (opened.outcome.ok() && !same_file(opened.value, place.status))
+    opened.outcome = refused(Refusal::sharing_violation);
+  if (!opened.outcome.ok()) {
+    ::close(handle);
+    return {-1, opened.outcome};
   }
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(), flags) != 0) {
-    // A file system that cannot swap two files says EINVAL.
-    if (errno == EINVAL || errno == ENOSYS) return refused(Refusal::invalid_function);
-    return last_error(Request::create);
-  }
-  return {};
+  return {handle, {}};
 }
 
 const char* device_node(Device device) {
@@ -123,122 +138,202 @@ PosixFileSystem::~PosixFileSystem() {
   while (!open_files_.empty()) close_on_disk(open_files_.begin()->first);
 }
 
-Result<Handle> PosixFileSystem::open(std::string_view name, Access access, Opening opening) {
-  if (opening == Opening::fresh) return open_fresh(name, access);
-  DiskPath disk = disk_path(name);
-  if (!disk.outcome.ok()) return {-1, disk.outcome};
-  // Where the index holds the directories on the way it answers, with no
-  // request; elsewhere the name as written is tried first.
-  MatchedPath known = match_letter_case(letter_case_index_, disk.path, Search::through_index);
-  if (known.exists || !known.known) {
-    Result<Handle> opened = open_on_disk(known.path, access, false);
-    if (!names_nothing(opened.outcome)) return opened;
-  }
-  // Another program removed or renamed what the index gave, or made what it
-  // did not have: that directory is listed once more.
-  if (known.known) letter_case_index_.forget(known.directory);
-  return open_searched(disk.path, access, opening);
+Place& PosixFileSystem::place_of(std::string_view name) {
+  auto known = places_.find(name);
+  if (known != places_.end()) return known->second;
+  return walk_again(name);
 }
 
-Result<Handle> PosixFileSystem::open_searched(const std::string& path, Access access,
-                                              Opening opening) {
-  MatchedPath match = match_letter_case(letter_case_index_, path, Search::listing);
-  if (match.outcome == refused(Refusal::path_not_found) && letter_case_index_.memory() > 0) {
-    // A directory on the way may be gone or renamed since it was listed.
-    // The run stops on this failure, so everything is listed afresh once.
-    letter_case_index_.forget_everything();
-    match = match_letter_case(letter_case_index_, path, Search::listing);
+Place PosixFileSystem::walked(std::string_view name, Last last) {
+  DirectoryLister lister = [this](Handle directory, const std::string& path, const auto& each) {
+    listing_through_ = directory;
+    listing_path_ = path;
+    Outcome listed = list_directory(path, each);
+    listing_through_ = -1;
+    return listed;
+  };
+  return walk(name, letter_case_index_, lister, last);
+}
+
+Place& PosixFileSystem::walk_again(std::string_view name, Last last) {
+  return places_.insert_or_assign(std::string(name), walked(name, last)).first->second;
+}
+
+Outcome PosixFileSystem::act_for_owner_of(std::string_view name) {
+  Place& log = walk_again(name);
+  if (!log.outcome.ok()) return log.outcome;
+  if (!log.exists) return refused(Refusal::file_not_found);
+  uid_t owner = log.status.st_uid;
+  if (Outcome links = judge_links(log, owner); !links.ok()) return links;
+  // A log with two names would be replaced under one while a mailer appends
+  // to the other.
+  if (!S_ISREG(log.status.st_mode) || log.status.st_nlink > 1)
+    return refused(Refusal::access_denied);
+  if (owner == 0) {
+    if (Outcome log_itself = refuse_written_by_others_for_root(log.entry.get()); !log_itself.ok())
+      return log_itself;
+    if (Outcome directory = refuse_written_by_others_for_root(log.directory.get()); !directory.ok())
+      return directory;
   }
-  if (match.outcome.ok() && !match.exists && !match.listed) {
-    // A missing file is made only after its directory is listed afresh, so
-    // that a file another program made meanwhile in another case is found.
-    letter_case_index_.forget(match.directory);
-    match = match_letter_case(letter_case_index_, path, Search::listing);
-  }
-  if (!match.outcome.ok()) return {-1, match.outcome};
-  if (match.exists) return open_on_disk(match.path, access, false);
+  if (Outcome acting = act_for_owner(owner, log.status.st_gid); !acting.ok()) return acting;
+  log_ = log.status;
+  return {};
+}
+
+Result<Handle> PosixFileSystem::open(std::string_view name, Access access, Opening opening) {
+  // A received file is opened once; what the run acts on again is kept.
+  Place received;
+  if (access == Access::read_write) received = walked(name);
+  // What lies under the temporary name is looked at, never followed.
+  Place& place = opening == Opening::fresh      ? walk_again(name, Last::as_it_is)
+                 : access == Access::read_write ? received
+                                                : place_of(name);
+  if (!place.outcome.ok()) return {-1, place.outcome};
+  if (Outcome links = judge_links(place, geteuid()); !links.ok()) return {-1, links};
+  if (opening == Opening::fresh) return open_fresh(place, access);
+  if (place.exists) return open_found(place, access);
   if (opening == Opening::existing) return {-1, refused(Refusal::file_not_found)};
-  Result<Handle> made = open_on_disk(match.path, access, true);
-  if (made.ok()) letter_case_index_.add(match.directory, last_component(match.path));
-  return made;
+  return create(place, access);
 }
 
 // What lies under the name is another run's, or was left by a run that
 // stopped and is removed; the new file is made only once nothing is there.
-Result<Handle> PosixFileSystem::open_fresh(std::string_view name, Access access) {
-  Located located = locate(*this, name);
-  if (!located.outcome.ok()) return {-1, located.outcome};
-  if (located.exists) {
-    if (Outcome removed = remove_stale_file(located.path); !removed.ok()) return {-1, removed};
+Result<Handle> PosixFileSystem::open_fresh(Place& place, Access access) {
+  if (Outcome swappable = refuse_unswappable(place); !swappable.ok()) return {-1, swappable};
+  if (place.exists) {
+    if (Outcome removed = remove_stale_file(place.directory.get(), place.name); !removed.ok())
+      return {-1, removed};
   }
-  Result<Handle> made = create_fresh_file(located.path, access_flags(access));
+  Result<Handle> made = create_fresh_file(place.directory.get(), place.name, access_flags(access));
   if (!made.ok()) return made;
-  OpenFile file{located.path, 0, access, false};  // flushed through its own handle
-  file.fresh = true;
+  if (Outcome owned = give_log_owner(made.value); !owned.ok()) {
+    unlinkat(place.directory.get(), place.name.c_str(), 0);  // still held: no other run's
+    ::close(made.value);
+    return {-1, owned};
+  }
+  OpenFile file{0, access, false, true};  // flushed through its own handle
   open_files_[made.value] = file;
   return made;
 }
 
-Result<Handle> PosixFileSystem::open_on_disk(const std::string& path, Access access, bool create) {
-  // The journal is the one file opened to append to.
-  SharedEntry shared;
+// The copy must be able to take the log's place: the run may write both
+// directories, and, acting as root, no one else may.
+Outcome PosixFileSystem::refuse_unswappable(const Place& place) {
+  if (Outcome own = refuse_written_by_others_for_root(place.directory.get()); !own.ok()) return own;
+  if (Outcome own = refuse_unwritable_directory(place.directory.get()); !own.ok()) return own;
+  for (const auto& [name, log] : places_) {
+    if (!log_ || !log.exists || !same_file(log.status, *log_)) continue;
+    if (Outcome theirs = refuse_unwritable_directory(log.directory.get()); !theirs.ok())
+      return theirs;
+  }
+  return {};
+}
+
+// The copy becomes the log: it belongs to whoever the log belongs to, its
+// group set on its own where only the group differs.
+Outcome PosixFileSystem::give_log_owner(Handle made) {
+  if (!log_) return {};
+  Status copy = status_of(made);
+  if (!copy.outcome.ok()) return copy.outcome;
+  uid_t owner = copy.value.st_uid == log_->st_uid ? static_cast<uid_t>(-1) : log_->st_uid;
+  if (owner == static_cast<uid_t>(-1) && copy.value.st_gid == log_->st_gid) return {};
+  if (fchown(made, owner, log_->st_gid) != 0) return refused(Refusal::access_denied);
+  return {};
+}
+
+Outcome PosixFileSystem::refuse_untrusted(const Place& place, Access access) {
+  const struct stat& status = place.status;
+  if (!S_ISREG(status.st_mode)) return refused(Refusal::access_denied);
+  if (writes(access) && !(status.st_mode & S_IWUSR))
+    return refused(Refusal::access_denied);  // the read-only attribute holds for root too
+  Status directory = status_of(place.directory.get());
+  if (!directory.outcome.ok()) return directory.outcome;
+  if (access == Access::read_write) {
+    // A second name in a directory others may write may be theirs, for a
+    // file of their choice.
+    Result<bool> others = written_by_others(place.directory.get(), geteuid());
+    if (!others.ok()) return others.outcome;
+    if (status.st_nlink > 1 && others.value) return refused(Refusal::access_denied);
+    return refuse_unsafe_to_write_back(place);
+  }
+  if (status.st_nlink > 1) return refused(Refusal::access_denied);
   if (access == Access::append) {
-    shared = look_at_shared_entry(path);
-    if (!shared.outcome.ok()) return {-1, shared.outcome};
-    if (shared.shared && !shared.exists && !create) return {-1, refused(Refusal::file_not_found)};
+    if (Outcome root = refuse_written_by_others_for_root(place.directory.get()); !root.ok())
+      return root;
+    return judge_shared_entry(directory.value, status);
   }
-  // O_NONBLOCK keeps a FIFO or a serial line from holding the open; a regular
-  // file ignores it.
-  int flags = access_flags(access) | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | shared_entry_flags(shared);
-  if (create) flags |= O_CREAT | O_EXCL;
-  Handle handle = ::open(path.c_str(), flags, 0666);
-  if (handle < 0) {
-    int error = errno;
-    // Another program (another run, say) made it between the look and the
-    // create: open what it made, with the checks of a file that was there. A
-    // name that still gives no file (a link to nothing) is refused as before.
-    if (error == EEXIST && create) {
-      Result<Handle> made_meanwhile = open_on_disk(path, access, false);
-      if (made_meanwhile.outcome != refused(Refusal::file_not_found)) return made_meanwhile;
-    }
-    struct stat status;
-    // A link put in the place of what was looked at in a shared directory.
-    if (error == ELOOP && shared.shared) return {-1, refused(Refusal::access_denied)};
-    if (error == ENXIO && stat(path.c_str(), &status) == 0 && !S_ISCHR(status.st_mode) &&
-        !S_ISBLK(status.st_mode))
-      return {-1, refused(Refusal::access_denied)};  // a FIFO without a reader, or a socket
-    if (error == ENOENT && !create) return {-1, refused(Refusal::file_not_found)};
-    return {-1, outcome_of_errno(error, create ? Request::create : Request::open)};
-  }
-  struct stat status;
-  Outcome checked;
-  if (fstat(handle, &status) != 0) {
-    checked = last_error(Request::other);
-  } else if (!S_ISREG(status.st_mode)) {
-    checked = refused(Refusal::access_denied);
-  } else if (writes(access) && !(status.st_mode & S_IWUSR)) {
-    checked = refused(Refusal::access_denied);  // the read-only attribute holds for root too
-  } else if (access == Access::append) {
-    checked = confirm_shared_entry(shared, status);
-  } else if (access == Access::read_write) {
-    checked = refuse_unsafe_to_write_back(handle, status);
-  }
-  if (!checked.ok()) {
-    ::close(handle);
-    return {-1, checked};
-  }
-  open_files_[handle] = OpenFile{path, static_cast<std::uint64_t>(status.st_dev), access, false};
-  return {handle, {}};
+  return {};
 }
 
 // Both are asked before a byte is read, so that nothing of such a file moves.
-Outcome PosixFileSystem::refuse_unsafe_to_write_back(Handle handle, const struct stat& status) {
-  if (Outcome privileged = refuse_privileged_file(handle, status); !privileged.ok())
+Outcome PosixFileSystem::refuse_unsafe_to_write_back(const Place& place) {
+  if (Outcome privileged = refuse_privileged_file(place.entry.get(), place.status);
+      !privileged.ok())
     return privileged;
-  Result<bool> pseudo =
-      pseudo_file_systems_.holds(handle, static_cast<std::uint64_t>(status.st_dev));
+  Result<bool> pseudo = pseudo_file_systems_.holds(place.entry.get(),
+                                                   static_cast<std::uint64_t>(place.status.st_dev));
   if (!pseudo.ok()) return pseudo.outcome;
   return pseudo.value ? refused(Refusal::access_denied) : Outcome{};
+}
+
+Result<Handle> PosixFileSystem::open_found(const Place& place, Access access) {
+  if (Outcome trusted = refuse_untrusted(place, access); !trusted.ok()) return {-1, trusted};
+  Result<Handle> opened = reopen(place, access_flags(access));
+  if (!opened.ok()) return opened;
+  return added(opened.value, place.status, access);
+}
+
+// A missing file is made in the directory that was found, never through a
+// link put there since.
+Result<Handle> PosixFileSystem::create(Place& place, Access access) {
+  if (access == Access::append) {
+    if (Outcome root = refuse_written_by_others_for_root(place.directory.get()); !root.ok())
+      return {-1, root};
+  }
+  int flags = access_flags(access) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  mode_t mode = access == Access::append ? kFreshFileMode : 0666;
+  Handle made = openat(place.directory.get(), place.name.c_str(), flags, mode);
+  if (made < 0) {
+    int error = errno;
+    // Another program (another run, say) made it between the look and the
+    // create: open what it made, with the checks of a file that was there.
+    // A link put there meanwhile is refused as a link of unknown trust.
+    if (error == EEXIST) {
+      Place again = look_again(place);
+      if (!again.outcome.ok()) return {-1, again.outcome};
+      if (!again.exists || S_ISLNK(again.status.st_mode))
+        return {-1, refused(Refusal::access_denied)};
+      Result<Handle> found = open_found(again, access);
+      if (found.ok() && access != Access::read_write) place = std::move(again);
+      return found;
+    }
+    return {-1, outcome_of_errno(error, Request::create)};
+  }
+  if (access == Access::append) give_log_mode(made);
+  letter_case_index_.add(place.directory_path, place.name);
+  Status status = status_of(made);
+  if (!status.outcome.ok()) {
+    ::close(made);
+    return {-1, status.outcome};
+  }
+  if (access != Access::read_write) {
+    place.exists = true;
+    place.status = status.value;
+  }
+  return added(made, status.value, access);
+}
+
+// A journal made new shows the log's lines: it gets the log's permission
+// bits, and nothing that the directory's default ACL would add.
+void PosixFileSystem::give_log_mode(Handle made) {
+  fremovexattr(made, "system.posix_acl_access");  // none there is no failure
+  mode_t mode = log_ ? (log_->st_mode & 0666) : 0644;
+  fchmod(made, mode);
+}
+
+Result<Handle> PosixFileSystem::added(Handle handle, const struct stat& status, Access access) {
+  open_files_[handle] = OpenFile{static_cast<std::uint64_t>(status.st_dev), access, false};
+  return {handle, {}};
 }
 
 Result<Handle> PosixFileSystem::open_device(Device device, Access access) {
@@ -255,7 +350,7 @@ Result<Handle> PosixFileSystem::open_device(Device device, Access access) {
     ::close(handle);
     return {-1, outcome};
   }
-  open_files_[handle] = OpenFile{node, 0, access, device == Device::keyboard};
+  open_files_[handle] = OpenFile{0, access, device == Device::keyboard};
   return {handle, {}};
 }
 
@@ -295,8 +390,11 @@ Result<std::size_t> PosixFileSystem::written_by(Handle handle, ssize_t n) {
 
 void PosixFileSystem::note_written(Handle handle) {
   auto file = open_files_.find(handle);
-  if (file != open_files_.end() && file->second.access == Access::read_write)
-    written_file_systems_.try_emplace(file->second.device, file->second.path);
+  if (file == open_files_.end() || file->second.access != Access::read_write) return;
+  if (written_file_systems_.count(file->second.device)) return;
+  // Kept from the re-dating itself, so that the flush opens no name again.
+  Descriptor kept(fcntl(handle, F_DUPFD_CLOEXEC, 0));
+  if (kept.valid()) written_file_systems_.emplace(file->second.device, std::move(kept));
 }
 
 Result<std::size_t> PosixFileSystem::read_at(Handle handle, std::uint64_t offset, char* into,
@@ -345,57 +443,40 @@ Outcome PosixFileSystem::flush(Handle handle) {
 }
 
 Outcome PosixFileSystem::flush_written_files() {
-  for (const auto& [device, path] : written_file_systems_) {
-    Handle handle = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (handle < 0) {
-      sync();  // the file went away since; flushing everything covers its file system too
-      continue;
-    }
-    int flushed = syncfs(handle);
-    int error = errno;
-    ::close(handle);
-    if (flushed != 0) return outcome_of_errno(error, Request::write);
-  }
+  for (const auto& [device, kept] : written_file_systems_)
+    if (syncfs(kept.get()) != 0) return last_error(Request::write);
   written_file_systems_.clear();
   return {};
 }
 
 Outcome PosixFileSystem::flush_directory_of(std::string_view name) {
-  Located located = locate(*this, name);
-  if (!located.outcome.ok()) return located.outcome;
-  std::string path = located.path;
-  char target[PATH_MAX];
-  if (located.exists && realpath(path.c_str(), target)) path = target;
-  Handle directory =
-      ::open(parent_directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-  if (directory < 0) return last_error(Request::open);
-  int flushed = fsync(directory);
-  int error = errno;
-  ::close(directory);
+  Place& place = place_of(name);
+  if (!place.outcome.ok()) return place.outcome;
+  Descriptor directory(openat(place.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.valid()) return last_error(Request::open);
   // Some file systems cannot flush a directory at all.
-  if (flushed != 0 && error != EINVAL) return outcome_of_errno(error, Request::write);
+  if (fsync(directory.get()) != 0 && errno != EINVAL) return last_error(Request::write);
   return {};
 }
 
 Result<FileId> PosixFileSystem::identity(Handle handle) {
-  struct stat status;
-  if (fstat(handle, &status) != 0) return {{}, last_error(Request::other)};
-  return {FileId{static_cast<std::uint64_t>(status.st_dev), status.st_ino}, {}};
+  Status status = status_of(handle);
+  if (!status.outcome.ok()) return {{}, status.outcome};
+  return {FileId{static_cast<std::uint64_t>(status.value.st_dev), status.value.st_ino}, {}};
 }
 
 Result<FileId> PosixFileSystem::identity(std::string_view name) {
-  Located located = locate(*this, name);
-  if (!located.outcome.ok()) return {{}, located.outcome};
-  if (!located.exists) return {{}, refused(Refusal::file_not_found)};
-  struct stat status;
-  if (stat(located.path.c_str(), &status) != 0) return {{}, last_error(Request::other)};
-  return {FileId{static_cast<std::uint64_t>(status.st_dev), status.st_ino}, {}};
+  Place& place = place_of(name);
+  if (!place.outcome.ok()) return {{}, place.outcome};
+  Status now = entry_now(place);
+  if (!now.outcome.ok()) return {{}, now.outcome};
+  return {FileId{static_cast<std::uint64_t>(now.value.st_dev), now.value.st_ino}, {}};
 }
 
 Result<std::uint64_t> PosixFileSystem::length(Handle handle) {
-  struct stat status;
-  if (fstat(handle, &status) != 0) return {0, last_error(Request::other)};
-  return {static_cast<std::uint64_t>(status.st_size), {}};
+  Status status = status_of(handle);
+  if (!status.outcome.ok()) return {0, status.outcome};
+  return {static_cast<std::uint64_t>(status.value.st_size), {}};
 }
 
 Result<bool> PosixFileSystem::held_elsewhere(Handle handle) {
@@ -421,53 +502,73 @@ Outcome PosixFileSystem::hold(Handle handle) {
 Outcome PosixFileSystem::copy_attributes(Handle from, Handle to) {
   if (auto copy = open_files_.find(to); copy != open_files_.end() && copy->second.fresh)
     copy->second.given_attributes = true;
-  struct stat source;
-  struct stat target;
-  if (fstat(from, &source) != 0 || fstat(to, &target) != 0) return last_error(Request::other);
+  Status source = status_of(from);
+  Status target = status_of(to);
+  if (!source.outcome.ok()) return source.outcome;
+  if (!target.outcome.ok()) return target.outcome;
   // The owner first: changing it may clear the set-user-ID bit. Only a
   // privileged process may change it, and a refusal is no failure.
-  if ((source.st_uid != target.st_uid || source.st_gid != target.st_gid) &&
-      fchown(to, source.st_uid, source.st_gid) != 0 && errno != EPERM && errno != EACCES)
+  if ((source.value.st_uid != target.value.st_uid || source.value.st_gid != target.value.st_gid) &&
+      fchown(to, source.value.st_uid, source.value.st_gid) != 0 && errno != EPERM &&
+      errno != EACCES)
     return last_error(Request::other);
   if (Outcome copied = copy_extended_attributes(from, to); !copied.ok()) return copied;
-  if (fchmod(to, source.st_mode & 07777) != 0) return last_error(Request::other);
+  if (fchmod(to, source.value.st_mode & 07777) != 0) return last_error(Request::other);
   return {};
 }
 
 Outcome PosixFileSystem::check_removable(std::string_view name) {
-  Located located = locate(*this, name);
-  if (!located.outcome.ok()) return located.outcome;
-  if (!located.exists) return refused(Refusal::file_not_found);
-  struct stat status;
-  if (stat(located.path.c_str(), &status) != 0) return last_error(Request::open);
-  if (!S_ISREG(status.st_mode)) return refused(Refusal::file_not_found);
-  if (!(status.st_mode & S_IWUSR)) return refused(Refusal::access_denied);
+  Place& place = place_of(name);
+  if (!place.outcome.ok()) return place.outcome;
+  Status now = entry_now(place);
+  if (!now.outcome.ok()) return now.outcome;
+  if (!S_ISREG(now.value.st_mode)) return refused(Refusal::file_not_found);
+  if (!(now.value.st_mode & S_IWUSR)) return refused(Refusal::access_denied);
+  return {};
+}
+
+Outcome PosixFileSystem::held_under(const Place& place, Handle held) {
+  if (!place.outcome.ok()) return place.outcome;
+  return names_held_file(place.directory.get(), place.name, held);
+}
+
+// Renames the copy onto the file the log's name led to when it was first
+// followed: a link stays a link, and its file is replaced.
+Outcome PosixFileSystem::rename_over(std::string_view to, const Place& from, unsigned flags) {
+  Place& target = place_of(to);
+  if (!target.outcome.ok()) return target.outcome;
+  if (renameat2(from.directory.get(), from.name.c_str(), target.directory.get(),
+                target.name.c_str(), flags) != 0) {
+    // A file system that cannot swap two files says EINVAL.
+    if (errno == EINVAL || errno == ENOSYS) return refused(Refusal::invalid_function);
+    return last_error(Request::create);
+  }
   return {};
 }
 
 Outcome PosixFileSystem::replace(std::string_view to, std::string_view from, Handle held) {
-  Located source = locate(*this, from);
+  Place& source = place_of(from);
   if (Outcome named = held_under(source, held); !named.ok()) return named;
-  Outcome renamed = rename_over(*this, to, source.path, 0);
-  if (renamed.ok()) note_moved(source.path, held, false);
+  Outcome renamed = rename_over(to, source, 0);
+  if (renamed.ok()) note_moved(held, false);
   return renamed;
 }
 
 Result<Swap> PosixFileSystem::exchange(std::string_view to, std::string_view from, Handle held) {
-  Located source = locate(*this, from);
+  Place& source = place_of(from);
   if (Outcome named = held_under(source, held); !named.ok()) return {Swap::swapped, named};
-  Outcome swapped = rename_over(*this, to, source.path, RENAME_EXCHANGE);
+  Outcome swapped = rename_over(to, source, RENAME_EXCHANGE);
   if (swapped == refused(Refusal::invalid_function)) return {Swap::not_supported, {}};
-  if (swapped.ok()) note_moved(source.path, held, true);
+  if (swapped.ok()) note_moved(held, true);
   return {Swap::swapped, swapped};
 }
 
 // The fresh file leaves its name when it is the file moved from there; when
 // another held file is swapped out of its name, the fresh file, which lay in
 // that file's place, is back (the old log put back after the swap).
-void PosixFileSystem::note_moved(const std::string& from, Handle held, bool swapped) {
+void PosixFileSystem::note_moved(Handle held, bool swapped) {
   for (auto& [handle, file] : open_files_) {
-    if (!file.fresh || file.path != from) continue;
+    if (!file.fresh) continue;
     if (handle == held)
       file.under_own_name = false;
     else if (swapped)
@@ -478,15 +579,24 @@ void PosixFileSystem::note_moved(const std::string& from, Handle held, bool swap
 // The old log is removed while the run holds it: another run finds it held
 // until it is gone.
 Outcome PosixFileSystem::remove(std::string_view name, Handle held) {
-  Located located = locate(*this, name);
-  if (Outcome named = held_under(located, held); !named.ok()) return named;
-  if (unlink(located.path.c_str()) != 0) return last_error(Request::other);
+  Place& place = place_of(name);
+  if (Outcome named = held_under(place, held); !named.ok()) return named;
+  if (unlinkat(place.directory.get(), place.name.c_str(), 0) != 0)
+    return last_error(Request::other);
   return {};
 }
 
 Outcome PosixFileSystem::list_directory(std::string_view directory,
                                         const std::function<void(std::string_view)>& each) {
-  return list_names(std::string(directory), each);
+  if (listing_through_ >= 0 && directory == listing_path_)
+    return list_names_through(listing_through_, each);
+  std::string path = directory.empty() ? "." : std::string(directory);
+  Descriptor listed(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!listed.valid()) {
+    if (errno == ENOENT || errno == ENOTDIR) return refused(Refusal::path_not_found);
+    return last_error(Request::read);
+  }
+  return list_names_through(listed.get(), each);
 }
 
 }  // namespace quillmar

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/file_system.h"
 #include "platform/letter_case_index.h"
+#include "platform/posix_descriptor.h"
 #include "platform/posix_pseudo_file_system.h"
+#include "platform/posix_walk.h"
 
 namespace quillmar {
 
@@ -16,13 +19,17 @@ namespace quillmar {
 // letter case, blanks at the end of a name are ignored, only regular files are
 // opened, and a file without its owner-write bit is read-only for every user.
 // What it did not make itself may have been put there by someone else: the
-// temporary log is a new file of the run's own, the journal in a directory
-// that anyone may write to must be its user's, and a file opened to be
-// written back must hold bytes and no privileges.
+// run acts with the log owner's rights, follows only links that root or that
+// user made in directories no one else may write, makes the temporary log a
+// new file of its own, and opens for data nothing but ordinary files that
+// hold bytes and no privileges. Every name is followed once; later requests
+// about the log, the journal and the temporary log act through the handle
+// of the directory that was found then.
 class PosixFileSystem : public FileSystem {
  public:
   ~PosixFileSystem() override;
 
+  Outcome act_for_owner_of(std::string_view path) override;
   Result<Handle> open(std::string_view path, Access access, Opening opening) override;
   Result<Handle> open_device(Device device, Access access) override;
   Result<std::size_t> read(Handle handle, char* into, std::size_t count) override;
@@ -50,7 +57,6 @@ class PosixFileSystem : public FileSystem {
 
  private:
   struct OpenFile {
-    std::string path;
     std::uint64_t device = 0;
     Access access = Access::read;
     bool keyboard = false;
@@ -61,29 +67,46 @@ class PosixFileSystem : public FileSystem {
     bool under_own_name = true;
   };
 
-  Result<Handle> open_fresh(std::string_view name, Access access);
-  // The letter-case search for a name that is not where the index or the
-  // name as written put it.
-  Result<Handle> open_searched(const std::string& path, Access access, Opening opening);
-  Result<Handle> open_on_disk(const std::string& path, Access access, bool create);
-  // What a file opened to be read and written back must not be.
-  Outcome refuse_unsafe_to_write_back(Handle handle, const struct stat& status);
-  Outcome check_held(const std::string& path, Handle held);
+  // Where a name leads, its directories listed through list_directory.
+  Place walked(std::string_view name, Last last = Last::followed);
+  // Where a name the run acts on again leads: followed once and kept.
+  Place& place_of(std::string_view name);
+  Place& walk_again(std::string_view name, Last last = Last::followed);
+  Result<Handle> open_fresh(Place& place, Access access);
+  Result<Handle> open_found(const Place& place, Access access);
+  Result<Handle> create(Place& place, Access access);
+  // What the run may not act on, judged before a byte of it is opened.
+  Outcome refuse_untrusted(const Place& place, Access access);
+  Outcome refuse_unsafe_to_write_back(const Place& place);
+  // Whether the run may replace the log by the copy in `place`.
+  Outcome refuse_unswappable(const Place& place);
+  Outcome give_log_owner(Handle made);
+  void give_log_mode(Handle made);
+  Result<Handle> added(Handle handle, const struct stat& status, Access access);
+  // The entry of a place as it is now: whether it still gives `held`.
+  Outcome held_under(const Place& place, Handle held);
+  Outcome rename_over(std::string_view to, const Place& from, unsigned flags);
   // The swap moves the fresh file out of its name, or back into it.
-  void note_moved(const std::string& from, Handle held, bool swapped);
+  void note_moved(Handle held, bool swapped);
   int close_on_disk(Handle handle);
   // A file written through a read-write handle: its file system is flushed at the end.
   void note_written(Handle handle);
   Result<std::size_t> written_by(Handle handle, ssize_t n);
 
   std::map<Handle, OpenFile> open_files_;
-  // One written file for each file system that holds files written through a
-  // read-write handle: its file system is flushed through it.
-  std::map<std::uint64_t, std::string> written_file_systems_;
+  // For each file system that holds files written through a read-write
+  // handle, a handle of one of them, kept to flush that file system.
+  std::map<std::uint64_t, Descriptor> written_file_systems_;
+  // The names the run acts on again: the log, the journal, the temporary log.
+  std::map<std::string, Place, std::less<>> places_;
+  // The log's status when the run took on its owner's rights.
+  std::optional<struct stat> log_;
+  // The directory the walk lists at the moment: list_directory lists it
+  // through the walk's handle rather than by its name.
+  Handle listing_through_ = -1;
+  std::string listing_path_;
   PseudoFileSystems pseudo_file_systems_;
-  // The directories that the letter-case search of received files and of
-  // the log looked into. The temporary log's checks, its creation and the
-  // requests that replace the log search afresh.
+  // The directories that the letter-case search looked into.
   LetterCaseIndex letter_case_index_{*this};
 };
 

@@ -23,25 +23,27 @@ bool not_to_remove(const struct stat& status) {
   return !S_ISREG(status.st_mode) || status.st_nlink > 1 || !(status.st_mode & S_IWUSR);
 }
 
-// The entry at path, without following a link: ENOENT is left to the caller.
-int look_at(const std::string& path, struct stat& status) {
-  return lstat(path.c_str(), &status) == 0 ? 0 : errno;
+// The entry, without following a link: ENOENT is left to the caller.
+int look_at(Handle directory, const std::string& name, struct stat& status) {
+  return fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 // Removes the file open through `stale`, which `seen` describes, while the
 // lock is held: a run that held it before may have removed it and made its
 // own under the name meanwhile.
-Outcome remove_locked(const std::string& path, Handle stale, const struct stat& seen) {
+Outcome remove_locked(Handle directory, const std::string& name, Handle stale,
+                      const struct stat& seen) {
   struct stat opened;
   if (fstat(stale, &opened) != 0) return outcome_of_errno(errno, Request::other);
   if (!same_file(opened, seen)) return refused(Refusal::sharing_violation);
   if (not_to_remove(opened)) return refused(Refusal::access_denied);
   if (Outcome held = hold_file(stale); !held.ok()) return held;
   struct stat named;
-  if (int error = look_at(path, named); error != 0)
+  if (int error = look_at(directory, name, named); error != 0)
     return error == ENOENT ? Outcome{} : outcome_of_errno(error, Request::open);
   if (!same_file(named, opened)) return refused(Refusal::sharing_violation);
-  if (unlink(path.c_str()) != 0 && errno != ENOENT) return outcome_of_errno(errno, Request::other);
+  if (unlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT)
+    return outcome_of_errno(errno, Request::other);
   return {};
 }
 
@@ -54,32 +56,33 @@ Outcome hold_file(Handle handle) {
   return outcome_of_errno(errno, Request::other);
 }
 
-Outcome remove_stale_file(const std::string& path) {
+Outcome remove_stale_file(Handle directory, const std::string& name) {
   struct stat seen;
-  if (int error = look_at(path, seen); error != 0)
+  if (int error = look_at(directory, name, seen); error != 0)
     return error == ENOENT ? Outcome{} : outcome_of_errno(error, Request::open);
   if (not_to_remove(seen)) return refused(Refusal::access_denied);
-  Handle stale = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  Handle stale =
+      openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (stale < 0) {
     if (errno == ENOENT) return {};
     // A symbolic link put there since, or a file this user may not read.
     if (errno == ELOOP || errno == EACCES) return refused(Refusal::access_denied);
     return outcome_of_errno(errno, Request::open);
   }
-  Outcome removed = remove_locked(path, stale, seen);
+  Outcome removed = remove_locked(directory, name, stale, seen);
   ::close(stale);  // only looked at, never read or written
   return removed;
 }
 
-Result<Handle> create_fresh_file(const std::string& path, int access_flags) {
+Result<Handle> create_fresh_file(Handle directory, const std::string& name, int access_flags) {
   int flags = access_flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-  Handle made = ::open(path.c_str(), flags, kFreshFileMode);
+  Handle made = openat(directory, name.c_str(), flags, kFreshFileMode);
   if (made < 0) {
     if (errno == EEXIST) return {-1, refused(Refusal::sharing_violation)};
     return {-1, outcome_of_errno(errno, Request::create)};
   }
   Outcome held = hold_file(made);
-  if (held.ok()) held = names_held_file(path, made);
+  if (held.ok()) held = names_held_file(directory, name, made);
   if (held == refused(Refusal::file_not_found)) held = refused(Refusal::sharing_violation);
   if (!held.ok()) {
     ::close(made);
@@ -88,10 +91,11 @@ Result<Handle> create_fresh_file(const std::string& path, int access_flags) {
   return {made, {}};
 }
 
-Outcome names_held_file(const std::string& path, Handle held) {
+Outcome names_held_file(Handle directory, const std::string& name, Handle held) {
   struct stat named;
   struct stat open;
-  if (int error = look_at(path, named); error != 0) return outcome_of_errno(error, Request::open);
+  if (int error = look_at(directory, name, named); error != 0)
+    return outcome_of_errno(error, Request::open);
   if (fstat(held, &open) != 0) return outcome_of_errno(errno, Request::other);
   return same_file(named, open) ? Outcome{} : refused(Refusal::sharing_violation);
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/posix_descriptor.h"
 #include "platform/posix_errors.h"
 
 namespace quillmar {
@@ -19,7 +20,7 @@ Outcome refuse_privileged_file(Handle handle, const struct stat& status) {
   if ((mode & S_ISUID) || ((mode & S_ISGID) && (mode & S_IXGRP)))
     return refused(Refusal::access_denied);
   if (!(mode & (S_IXUSR | S_IXGRP | S_IXOTH))) return {};
-  if (fgetxattr(handle, kCapabilityAttribute, nullptr, 0) >= 0)
+  if (getxattr(reopening_name(handle).c_str(), kCapabilityAttribute, nullptr, 0) >= 0)
     return refused(Refusal::access_denied);
   // No such attribute, or a file system that keeps none.
   if (errno == ENODATA || errno == ENOTSUP) return {};

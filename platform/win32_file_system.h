@@ -19,6 +19,8 @@ class Win32FileSystem : public FileSystem {
  public:
   ~Win32FileSystem() override;
 
+  // Windows is left as it is here: its files' owners are not asked.
+  Outcome act_for_owner_of(std::string_view) override { return {}; }
   Result<Handle> open(std::string_view path, Access access, Opening opening) override;
   Result<Handle> open_device(Device device, Access access) override;
   Result<std::size_t> read(Handle handle, char* into, std::size_t count) override;

@@ -1,6 +1,7 @@
 // What the open-file table asks of the file system about whole files, by
 // file number and by name: the rewrite pass's one door to the files.
 #include "failure/stop.h"
+#include "textfile/device_name.h"
 #include "textfile/open_file_entry.h"
 #include "textfile/open_file_table.h"
 
@@ -23,6 +24,11 @@ bool names_nothing(Outcome outcome) {
 }
 
 }  // namespace
+
+void OpenFileTable::act_for_owner_of(std::string_view name, Step step) {
+  if (device_named(name)) return;
+  check(fs_.act_for_owner_of(name), step);
+}
 
 std::optional<Handle> OpenFileTable::disk_handle(FileNumber number, Step step) {
   Entry& found = entry(number, step);

@@ -30,6 +30,10 @@ class OpenFileTable {
   OpenFileTable(const OpenFileTable&) = delete;
   OpenFileTable& operator=(const OpenFileTable&) = delete;
 
+  // The run takes on the rights of the owner of the file the name leads
+  // to, before anything is opened (see FileSystem::act_for_owner_of). A
+  // device has no owner: nothing changes for it.
+  void act_for_owner_of(std::string_view name, Step step);
   void open_text_file(std::string_view name, Mode mode, FileNumber number, Step step);
   bool at_end_of_file(FileNumber number, Step step);
   // Bytes valid until the next operation on this file number.

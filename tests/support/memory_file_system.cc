@@ -37,6 +37,8 @@ const char* MemoryFileSystem::name_of(Call call) {
       return "close";
     case Call::flush:
       return "flush";
+    case Call::act_for_owner:
+      return "act_for_owner";
     case Call::flush_written_files:
       return "flush_written_files";
     case Call::flush_directory:
@@ -369,6 +371,10 @@ Outcome MemoryFileSystem::flush(Handle handle) {
 
 // A flush of the file systems that hold files written through a read-write
 // handle: here the one file system, all of it, once such a write was made.
+Outcome MemoryFileSystem::act_for_owner_of(std::string_view path) {
+  return request(Call::act_for_owner, -1, path);
+}
+
 Outcome MemoryFileSystem::flush_written_files() {
   if (Outcome injected = request(Call::flush_written_files); !injected.ok()) return injected;
   if (remembers_ && written_read_write_) {

@@ -26,6 +26,7 @@ namespace quillmar {
 class MemoryFileSystem : public FileSystem {
  public:
   enum class Call {
+    act_for_owner,
     open,
     open_device,
     read,
@@ -50,25 +51,16 @@ class MemoryFileSystem : public FileSystem {
   // Every kind of request, for the tests that go through them all: a new
   // kind goes in this list too.
   static constexpr Call kEveryCall[] = {
-      Call::open,
-      Call::open_device,
-      Call::read,
-      Call::write,
-      Call::close,
-      Call::flush,
-      Call::flush_written_files,
-      Call::flush_directory,
-      Call::identity,
-      Call::length,
-      Call::held_elsewhere,
-      Call::copy_attributes,
-      Call::check_removable,
-      Call::replace,
-      Call::exchange,
-      Call::remove,
-      Call::hold,
-      Call::read_at,
-      Call::write_at,
+      Call::act_for_owner,   Call::open,
+      Call::open_device,     Call::read,
+      Call::write,           Call::close,
+      Call::flush,           Call::flush_written_files,
+      Call::flush_directory, Call::identity,
+      Call::length,          Call::held_elsewhere,
+      Call::copy_attributes, Call::check_removable,
+      Call::replace,         Call::exchange,
+      Call::remove,          Call::hold,
+      Call::read_at,         Call::write_at,
       Call::list_directory,
   };
 
@@ -153,6 +145,8 @@ class MemoryFileSystem : public FileSystem {
   std::string& device_output(Device device) { return device_output_[device]; }
   void set_keyboard_input(std::string bytes) { keyboard_input_ = std::move(bytes); }
 
+  // Files have no owners here: only a fault can make it fail.
+  Outcome act_for_owner_of(std::string_view path) override;
   Result<Handle> open(std::string_view path, Access access, Opening opening) override;
   Result<Handle> open_device(Device device, Access access) override;
   Result<std::size_t> read(Handle handle, char* into, std::size_t count) override;

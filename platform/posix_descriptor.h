@@ -1,0 +1,48 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+
+#include "platform/file_system.h"
+
+namespace quillmar {
+
+// A descriptor that this program owns and closes when it goes.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(Handle handle) : handle_(handle) {}
+  ~Descriptor() { reset(); }
+  Descriptor(Descriptor&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  Handle get() const { return handle_; }
+  bool valid() const { return handle_ >= 0; }
+  // Gives the descriptor away: the caller closes it.
+  Handle release() { return std::exchange(handle_, -1); }
+  void reset() {
+    if (handle_ >= 0) ::close(handle_);
+    handle_ = -1;
+  }
+
+ private:
+  Handle handle_ = -1;
+};
+
+// The name under which the kernel reopens what a descriptor holds, without
+// looking its path up again: a path-only descriptor becomes one for data.
+inline std::string reopening_name(Handle handle) {
+  return "/proc/self/fd/" + std::to_string(handle);
+}
+
+}  // namespace quillmar

@@ -1,0 +1,266 @@
+#include "platform/posix_walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <memory>
+
+#include "platform/posix_errors.h"
+#include "platform/posix_path.h"
+
+namespace quillmar {
+
+namespace {
+
+// As many links as the kernel itself follows on one path.
+constexpr int kMostLinks = 40;
+
+std::string joined(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory == "/") return "/" + name;
+  return directory + "/" + name;
+}
+
+void add_components(std::deque<std::string>& pending, const std::string& path) {
+  std::deque<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    if (slash > start) parts.push_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  pending.insert(pending.begin(), parts.begin(), parts.end());
+}
+
+// One entry of a directory, as a path-only handle and its status.
+struct Entry {
+  enum class Kind { found, missing, failed };
+  Kind kind = Kind::missing;
+  Descriptor handle;
+  struct stat status {};
+  std::string name;
+  Outcome outcome;
+};
+
+Entry failed_entry(Outcome outcome) {
+  Entry entry;
+  entry.kind = Entry::Kind::failed;
+  entry.outcome = outcome;
+  return entry;
+}
+
+Entry open_entry(Handle directory, const std::string& name) {
+  Entry entry;
+  entry.name = name;
+  entry.handle = Descriptor(openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!entry.handle.valid()) {
+    if (errno == ENOENT) return entry;
+    return failed_entry(outcome_of_errno(errno, Request::open));
+  }
+  if (fstat(entry.handle.get(), &entry.status) != 0)
+    return failed_entry(outcome_of_errno(errno, Request::other));
+  entry.kind = Entry::Kind::found;
+  return entry;
+}
+
+Descriptor open_start(const std::string& path) {
+  const char* start = path.starts_with('/') ? "/" : ".";
+  return Descriptor(open(start, O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+class Walker {
+ public:
+  Walker(LetterCaseIndex& index, const DirectoryLister& lister, Last last)
+      : index_(index), lister_(lister), last_(last) {}
+
+  Place run(const std::string& path) {
+    names_directory_ = path.size() > 1 && path.ends_with('/');
+    directory_ = open_start(path);
+    directory_path_ = path.starts_with('/') ? "/" : "";
+    if (!directory_.valid()) return failed(outcome_of_errno(errno, Request::open));
+    add_components(pending_, path);
+    if (pending_.empty()) add_components(pending_, ".");
+    while (!pending_.empty()) {
+      std::string part = pending_.front();
+      pending_.pop_front();
+      if (std::optional<Place> done = step(part)) return std::move(*done);
+    }
+    return failed(refused(Refusal::path_not_found));  // not reached: the last part ends the walk
+  }
+
+ private:
+  // Gives the place once the last component is reached, or a failure.
+  std::optional<Place> step(const std::string& part) {
+    bool last = pending_.empty();
+    Entry entry = look_up(part);
+    if (entry.kind == Entry::Kind::failed) return failed(entry.outcome);
+    if (entry.kind == Entry::Kind::missing) {
+      if (!last) return failed(refused(Refusal::path_not_found));
+      return reached(std::move(entry), false);
+    }
+    if (S_ISLNK(entry.status.st_mode) && !(last && last_ == Last::as_it_is)) {
+      if (Outcome followed = follow(entry); !followed.ok()) return failed(followed);
+      return std::nullopt;
+    }
+    if (last) {
+      if (names_directory_ && !S_ISDIR(entry.status.st_mode))
+        return failed(refused(Refusal::path_not_found));
+      return reached(std::move(entry), true);
+    }
+    if (!S_ISDIR(entry.status.st_mode)) return failed(refused(Refusal::path_not_found));
+    directory_path_ = joined(directory_path_, entry.name);
+    directory_ = std::move(entry.handle);
+    return std::nullopt;
+  }
+
+  // The name as written where the directory holds it, else as the index
+  // finds it in another letter case. A name that the index gives and that
+  // is gone, or one it lacks, has the directory listed afresh, so that a
+  // missing file is made only after a listing.
+  Entry look_up(const std::string& part) {
+    if (part == "." || part == "..") return open_entry(directory_.get(), part);
+    if (index_.holds(directory_path_)) {
+      Entry indexed = look_up_in_index(part);
+      if (indexed.kind != Entry::Kind::missing) return indexed;
+      index_.forget(directory_path_);
+    }
+    Entry as_written = open_entry(directory_.get(), part);
+    if (as_written.kind != Entry::Kind::missing) return as_written;
+    Entry listed = look_up_in_index(part);
+    if (listed.kind == Entry::Kind::missing) listed.name = part;
+    return listed;
+  }
+
+  Entry look_up_in_index(const std::string& part) {
+    Handle directory = directory_.get();
+    const std::string& path = directory_path_;
+    FoundName found = index_.look_up(path, part, [this, directory, &path](const auto& each) {
+      return lister_(directory, path, each);
+    });
+    if (!found.outcome.ok()) return failed_entry(found.outcome);
+    if (!found.name) {
+      Entry missing;
+      missing.name = part;
+      return missing;
+    }
+    return open_entry(directory, *found.name);
+  }
+
+  Outcome follow(const Entry& link) {
+    if (++links_followed_ > kMostLinks) return refused(Refusal::path_not_found);
+    struct stat directory;
+    if (fstat(directory_.get(), &directory) != 0) return outcome_of_errno(errno, Request::other);
+    Result<Writers> writers = writers_of(directory_.get(), directory);
+    if (!writers.ok()) return writers.outcome;
+    links_.push_back({link.status.st_uid, writers.value});
+    char target[PATH_MAX];
+    ssize_t length = readlinkat(link.handle.get(), "", target, sizeof target);
+    if (length < 0) return outcome_of_errno(errno, Request::open);
+    if (length == 0) return refused(Refusal::file_not_found);
+    std::string path(target, static_cast<std::size_t>(length));
+    if (path.starts_with('/')) {
+      directory_ = open_start(path);
+      directory_path_ = "/";
+      if (!directory_.valid()) return outcome_of_errno(errno, Request::open);
+    }
+    add_components(pending_, path);
+    if (pending_.empty()) add_components(pending_, ".");
+    return {};
+  }
+
+  Place reached(Entry entry, bool exists) {
+    Place place;
+    place.directory = std::move(directory_);
+    place.directory_path = directory_path_;
+    place.name = entry.name;
+    place.entry = std::move(entry.handle);
+    place.status = entry.status;
+    place.exists = exists;
+    place.links = std::move(links_);
+    return place;
+  }
+
+  Place failed(Outcome outcome) {
+    Place place;
+    place.outcome = outcome;
+    place.links = std::move(links_);
+    return place;
+  }
+
+  LetterCaseIndex& index_;
+  const DirectoryLister& lister_;
+  Last last_;
+  Descriptor directory_;
+  std::string directory_path_;
+  std::deque<std::string> pending_;
+  std::vector<LinkOnTheWay> links_;
+  int links_followed_ = 0;
+  bool names_directory_ = false;
+};
+
+}  // namespace
+
+std::string Place::path() const {
+  return joined(directory_path, name);
+}
+
+Place walk(std::string_view name, LetterCaseIndex& index, const DirectoryLister& lister,
+           Last last) {
+  DiskPath disk = disk_path(name);
+  if (!disk.outcome.ok()) {
+    Place place;
+    place.outcome = disk.outcome;
+    return place;
+  }
+  return Walker(index, lister, last).run(disk.path);
+}
+
+Place look_again(const Place& place) {
+  Place again;
+  again.directory = Descriptor(fcntl(place.directory.get(), F_DUPFD_CLOEXEC, 0));
+  if (!again.directory.valid()) {
+    again.outcome = outcome_of_errno(errno, Request::other);
+    return again;
+  }
+  again.directory_path = place.directory_path;
+  again.name = place.name;
+  Entry entry = open_entry(again.directory.get(), again.name);
+  if (entry.kind == Entry::Kind::failed) again.outcome = entry.outcome;
+  again.exists = entry.kind == Entry::Kind::found;
+  again.entry = std::move(entry.handle);
+  again.status = entry.status;
+  return again;
+}
+
+Outcome judge_links(const Place& place, uid_t acting) {
+  for (const LinkOnTheWay& link : place.links) {
+    bool owner = link.owner == 0 || link.owner == acting;
+    if (!owner || others_may_write(link.directory, acting)) return refused(Refusal::access_denied);
+  }
+  return {};
+}
+
+Outcome list_names_through(Handle directory, const std::function<void(std::string_view)>& each) {
+  int listed = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return outcome_of_errno(errno, Request::read);
+  std::unique_ptr<DIR, int (*)(DIR*)> entries(fdopendir(listed), closedir);
+  if (!entries) {
+    ::close(listed);
+    return outcome_of_errno(errno, Request::read);
+  }
+  for (;;) {
+    errno = 0;  // readdir gives no entry both at the end and on a failure
+    dirent* entry = readdir(entries.get());
+    if (!entry) break;
+    each(entry->d_name);
+  }
+  if (errno != 0) return outcome_of_errno(errno, Request::read);
+  return {};
+}
+
+}  // namespace quillmar
