@@ -164,7 +164,7 @@ TEST_F(BadInput, OneHugeLineWithoutALineEndGoesThroughInBoundedMemory) {
 
 TEST_F(BadInput, ADirectoryThatForbidsWritingLeavesTheLogAlone) {
   // A directory the program may read but not write; root ignores that, so the
-  // program then runs as an ordinary user.
+  // program then runs as an ordinary user, the log's owner.
   std::optional<RunAs> as;
   if (geteuid() == 0) as = RunAs{65534, 65534};
   struct Case {
@@ -174,9 +174,10 @@ TEST_F(BadInput, ADirectoryThatForbidsWritingLeavesTheLogAlone) {
   } cases[] = {
       // the temporary log would lie beside the log
       {at("logs/bink.log"), report(75, 3), {"quillmar.log"}},
-      // the first dot is that of "..": the temporary log ".$$$" lies in the
-      // working directory, and the rename into the log's directory is refused
-      {"../logs/bink.log", report(75, 34), {".$$$", "quillmar.log"}},
+      // the first dot is that of "..": the temporary log ".$$$" would lie in
+      // the working directory, and the swap into the log's directory would
+      // be refused: found before anything is re-dated
+      {"../logs/bink.log", report(75, 3), {"quillmar.log"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -188,6 +189,7 @@ TEST_F(BadInput, ADirectoryThatForbidsWritingLeavesTheLogAlone) {
     chmod(at("logs/bink.log").c_str(), 0644);
     if (as) {
       ASSERT_EQ(chown(at("work").c_str(), as->user, as->group), 0);
+      ASSERT_EQ(chown(at("logs/bink.log").c_str(), as->user, as->group), 0);
     }
     ProgramRun result = run_quillmar(at("work"), {c.argument}, as);
     chmod(at("logs").c_str(), 0755);
