@@ -62,8 +62,7 @@ class MemoryFileSystem : public FileSystem {
       Call::replace,         Call::exchange,
       Call::remove,          Call::hold,
       Call::read_at,         Call::write_at,
-      Call::list_directory,
-      Call::stamp_empty_file,
+      Call::list_directory,  Call::stamp_empty_file,
   };
 
   static const char* name_of(Call call);
