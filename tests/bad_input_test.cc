@@ -1,6 +1,9 @@
 // What a sysop or a damaged log can hand the program: each gives a clear
 // failure or a sound result, and nothing else changes.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -197,6 +200,44 @@ TEST_F(BadInput, ADirectoryThatForbidsWritingLeavesTheLogAlone) {
     EXPECT_EQ(get("logs/bink.log"), "line\r\n");
     EXPECT_EQ(directory_entries(at("logs")), std::vector<std::string>{"bink.log"});
     EXPECT_EQ(directory_entries(at("work")), c.work);
+  }
+}
+
+// Opening a FIFO lets a writer that waits on it go on; opening a serial line
+// drops the modem's lines. A FIFO reached through a path is refused without
+// being opened for data, whichever file it stands for.
+TEST_F(BadInput, AFifoIsRefusedWithoutBeingOpened) {
+  struct Case {
+    const char* what;
+    std::string fifo;  // made where this file would be
+    std::string report;
+  } cases[] = {
+      {"the log", "bink.log", report(75, 1)},
+      {"the journal", "quillmar.log", report(75, 2)},
+      {"a received file", "in/fifo", report(75, 12)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir.path());
+    make_directory(dir.path());
+    put("bink.log", lines({received_line("in/fifo")}));
+    make_directory(at("in"));
+    std::filesystem::remove(at(c.fifo));
+    ASSERT_EQ(mkfifo(at(c.fifo).c_str(), 0644), 0);
+    // A writer that waits in its open until someone opens the FIFO to read.
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      int fd = open(at(c.fifo).c_str(), O_WRONLY);
+      _exit(fd >= 0 ? 0 : 1);
+    }
+    ProgramRun result = run();
+    EXPECT_EQ(result.errors, c.report);
+    usleep(100 * 1000);  // time for a released writer to end
+    int status = 0;
+    EXPECT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the writer was let go";
+    kill(writer, SIGKILL);
+    waitpid(writer, &status, 0);
   }
 }
 
