@@ -11,8 +11,11 @@ DiskPath disk_path(std::string_view name) {
   bool letter = (name.size() >= 2) &&
                 ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
   if (letter && name[1] == ':') {
-    disk.outcome = refused(Refusal::invalid_drive);
-    return disk;
+    disk.drive.assign(name.substr(0, 2));
+    name.remove_prefix(2);
+    // "C:X.ZIP" and "C:\X.ZIP" alike name X.ZIP at the drive's root.
+    while (!name.empty() && (name.front() == '\\' || name.front() == '/')) name.remove_prefix(1);
+    if (name.empty()) name = ".";
   }
   disk.path.assign(name);
   for (char& c : disk.path)

@@ -10,9 +10,13 @@ namespace quillmar {
 // A name as the log or the command line gives it, as a path of this file
 // system: "\" becomes "/", and blanks at the end of the last component are
 // dropped, since the file system the names were written for ignores them.
+// A name that starts with a drive letter and a colon names a path from the
+// root of that drive: the entry of that name ("C:", in any letter case) in
+// the current directory, typically a link to where the drive's files lie.
 struct DiskPath {
-  std::string path;
-  Outcome outcome;  // an invalid drive, or a name the file system cannot take
+  std::string drive;  // "C:" as written, or empty
+  std::string path;   // from the drive's root when there is a drive
+  Outcome outcome;    // a name the file system cannot take
 };
 
 DiskPath disk_path(std::string_view name);

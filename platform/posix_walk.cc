@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/posix_errors.h"
 #include "platform/posix_path.h"
@@ -85,6 +87,32 @@ class Walker {
     if (!directory_.valid()) return failed(outcome_of_errno(errno, Request::open));
     add_components(pending_, path);
     if (pending_.empty()) add_components(pending_, ".");
+    return follow_pending();
+  }
+
+  // The path from the root of a drive: the directory that the drive's entry
+  // in the current directory leads to. ".." never climbs above it.
+  Place run_on_drive(const std::string& drive, const std::string& path) {
+    directory_ = open_start("");
+    if (!directory_.valid()) return failed(outcome_of_errno(errno, Request::open));
+    pending_.push_back(drive);
+    Last last = std::exchange(last_, Last::followed);  // the drive's own link is always followed
+    Place root = follow_pending();
+    last_ = last;
+    links_ = std::move(root.links);
+    if (!root.outcome.ok()) return failed(root.outcome);
+    if (!root.exists) return failed(refused(Refusal::invalid_drive));
+    if (!S_ISDIR(root.status.st_mode)) return failed(refused(Refusal::path_not_found));
+    drive_root_ = root.status;
+    directory_path_ = root.path();
+    directory_ = std::move(root.entry);
+    names_directory_ = path.size() > 1 && path.ends_with('/');
+    add_components(pending_, path);
+    return follow_pending();
+  }
+
+ private:
+  Place follow_pending() {
     while (!pending_.empty()) {
       std::string part = pending_.front();
       pending_.pop_front();
@@ -93,7 +121,12 @@ class Walker {
     return failed(refused(Refusal::path_not_found));  // not reached: the last part ends the walk
   }
 
- private:
+  bool at_drive_root() const {
+    struct stat here;
+    return drive_root_ && fstat(directory_.get(), &here) == 0 &&
+           here.st_dev == drive_root_->st_dev && here.st_ino == drive_root_->st_ino;
+  }
+
   // Gives the place once the last component is reached, or a failure.
   std::optional<Place> step(const std::string& part) {
     bool last = pending_.empty();
@@ -123,6 +156,7 @@ class Walker {
   // is gone, or one it lacks, has the directory listed afresh, so that a
   // missing file is made only after a listing.
   Entry look_up(const std::string& part) {
+    if (part == ".." && at_drive_root()) return open_entry(directory_.get(), ".");
     if (part == "." || part == "..") return open_entry(directory_.get(), part);
     if (index_.holds(directory_path_)) {
       Entry indexed = look_up_in_index(part);
@@ -201,6 +235,7 @@ class Walker {
   std::vector<LinkOnTheWay> links_;
   int links_followed_ = 0;
   bool names_directory_ = false;
+  std::optional<struct stat> drive_root_;
 };
 
 }  // namespace
@@ -217,7 +252,9 @@ Place walk(std::string_view name, LetterCaseIndex& index, const DirectoryLister&
     place.outcome = disk.outcome;
     return place;
   }
-  return Walker(index, lister, last).run(disk.path);
+  Walker walker(index, lister, last);
+  if (!disk.drive.empty()) return walker.run_on_drive(disk.drive, disk.path);
+  return walker.run(disk.path);
 }
 
 Place look_again(const Place& place) {

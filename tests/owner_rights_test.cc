@@ -169,6 +169,14 @@ TEST_F(OwnerRights, WhatAnotherAccountPlantedStopsRootsRun) {
          chmod(t.at("logs/bink.log").c_str(), 0664);
        },
        std::nullopt, "../../logs/bink.log", report(75, 1)},
+      {"a drive a link of a group member's",
+       [](OwnerRights& t) {
+         chmod(t.at("srv/bbs").c_str(), 0775);
+         t.link_as(kMember, "inbound", "srv/bbs/c:");
+         t.put("srv/bbs/binkley/binkley.log", log_of("C:\\report.txt"));
+         t.give("srv/bbs/binkley/binkley.log", kMailer);
+       },
+       std::nullopt, "binkley/binkley.log", report(75, 12)},
       {"a root-owned log in the mailer's directory",
        [](OwnerRights& t) { t.give("srv/bbs/binkley/binkley.log", 0, 0); }, std::nullopt,
        "binkley/binkley.log", report(75, 1)},
