@@ -14,8 +14,38 @@
 
 namespace quillmar::testing {
 
+namespace {
+
+// Every directory from the root to `path` may be searched by anyone, and
+// none has a dot in its name: tests run the program as another user in the
+// scratch directory, and name files there by absolute paths, where a dot
+// above the log would move the temporary name.
+bool fit_for_scratch(const std::filesystem::path& path) {
+  if (!path.is_absolute()) return false;
+  std::filesystem::path walked;
+  for (const auto& part : path) {
+    walked /= part;
+    struct stat status {};
+    if (stat(walked.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+    if ((status.st_mode & S_IXOTH) == 0) return false;
+    if (part.string().find('.') != std::string::npos) return false;
+  }
+  return true;
+}
+
+// TMPDIR when it fits, else /tmp: the checkout's place and TMPDIR may be a
+// 0700 home, where another user reaches nothing.
+std::filesystem::path scratch_base() {
+  std::error_code ignored;
+  std::filesystem::path chosen = std::filesystem::temp_directory_path(ignored);
+  if (fit_for_scratch(chosen)) return chosen;
+  return "/tmp";
+}
+
+}  // namespace
+
 ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quillmar-test-XXXXXX").string();
+  std::string pattern = (scratch_base() / "quillmar-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory");
   path_ = pattern;
 }
