@@ -68,9 +68,12 @@ void copy_log(OpenFileTable& files) {
     }
     LogLine line = files.read_line(FileNumber::log, Step::read_log_line);
     // A line that an end-of-file mark cuts short, with bytes after the mark,
-    // is not a whole line: it goes through as it stands, like those bytes.
+    // may be only its start: it goes through unhandled, and ends where the
+    // mark stood, so that the next run reads it and the bytes after it as
+    // lines of their own.
     if (line.end == LineEnd::cut_by_mark) {
-      files.write_unchanged(FileNumber::temporary_log, line.bytes, Step::write_cut_line);
+      files.write_line(FileNumber::temporary_log, line.bytes, Step::write_cut_line,
+                       Step::write_cut_line_end);
     } else {
       handle_log_line(files, line);
     }
