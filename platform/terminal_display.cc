@@ -84,14 +84,25 @@ Position TerminalDisplay::ask_cursor() {
   quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
-  // A break (Ctrl-C) would end the program with echo and line editing off:
-  // it is held back until the terminal has its own modes again.
+  // A signal that ends the program (Ctrl-C, a hang-up, a kill) would leave
+  // the terminal with echo and line editing off: each is held back until the
+  // terminal has its own modes again, for the question alone.
   breaks_.hold();
   if (tcsetattr(fd_, TCSANOW, &quiet) != 0) {
     breaks_.release();
     return fallback;
   }
   write_all(fd_, "\x1b[6n");
+  std::optional<Position> reported = await_report();
+  tcsetattr(fd_, TCSANOW, &saved_);
+  breaks_.release();
+  // A reply that comes later is thrown away when the display closes, instead
+  // of being left for the shell.
+  awaiting_reply_ = !reported;
+  return reported.value_or(fallback);
+}
+
+std::optional<Position> TerminalDisplay::await_report() {
   std::string reply;
   Position at;
   long deadline = milliseconds_now() + kReplyMilliseconds;
@@ -102,26 +113,15 @@ Position TerminalDisplay::ask_cursor() {
     ssize_t n = ::read(fd_, bytes, sizeof bytes);
     if (n <= 0) continue;
     reply.append(bytes, static_cast<std::size_t>(n));
-    if (parse_report(reply, at)) {
-      tcsetattr(fd_, TCSANOW, &saved_);
-      breaks_.release();
-      return at;
-    }
+    if (parse_report(reply, at)) return at;
   }
-  // Echo stays off until the end, so that a late reply is not shown; it is
-  // then thrown away instead of being left for the shell. A break that came
-  // during the wait ends the program now, before anything is shown.
-  awaiting_reply_ = true;
-  if (breaks_.break_pending()) give_back_modes();
-  return fallback;
+  return std::nullopt;
 }
 
-void TerminalDisplay::give_back_modes() {
+void TerminalDisplay::drop_late_reply() {
   tcdrain(fd_);
   tcflush(fd_, TCIFLUSH);
-  tcsetattr(fd_, TCSANOW, &saved_);
   awaiting_reply_ = false;
-  breaks_.release();
 }
 
 void TerminalDisplay::move_to(Position at) {
@@ -173,7 +173,7 @@ void TerminalDisplay::close(Position cursor) {
   terminal_cursor_ = {0, 0};
   move_to(cursor);
   send();
-  if (awaiting_reply_) give_back_modes();
+  if (awaiting_reply_) drop_late_reply();
   ::close(fd_);
   fd_ = -1;
 }

@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/break_hold.h"
@@ -28,7 +29,9 @@ class TerminalDisplay : public Display {
 
  private:
   Position ask_cursor();
-  void give_back_modes();
+  // The terminal's answer to the cursor question, if it comes in time.
+  std::optional<Position> await_report();
+  void drop_late_reply();
   void move_to(Position at);
   void use_colours(Attribute colours);
   void send();
