@@ -1,6 +1,7 @@
 #include "driver/rewrite_pass.h"
 
 #include "driver/temporary_name.h"
+#include "failure/memory.h"
 #include "failure/stop.h"
 #include "received/handle_log_line.h"
 #include "received/received_line.h"
@@ -11,8 +12,12 @@ namespace {
 
 constexpr std::string_view kJournalName = "quillmar.log";
 
+Step open_step(bool dotted) {
+  return dotted ? Step::open_temporary_log_dotted : Step::open_temporary_log_plain;
+}
+
 Step open_step(const TemporaryName& temporary) {
-  return temporary.dotted ? Step::open_temporary_log_dotted : Step::open_temporary_log_plain;
+  return open_step(temporary.dotted);
 }
 
 Step swap_step(const TemporaryName& temporary) {
@@ -171,7 +176,8 @@ void replace_log(OpenFileTable& files, std::string_view argument, const Temporar
 
 void run_rewrite_pass(OpenFileTable& files, std::string_view argument) {
   files.open_text_file(argument, Mode::read, FileNumber::log, Step::open_log);
-  TemporaryName temporary = temporary_name(argument);
+  TemporaryName temporary = needing_memory(open_step(has_dotted_form(argument)),
+                                           [&] { return temporary_name(argument); });
   refuse_long_temporary_name(temporary);
   refuse_log_as_temporary_log(files, temporary);
   files.open_text_file(kJournalName, Mode::append, FileNumber::journal, Step::open_journal);

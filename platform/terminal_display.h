@@ -16,6 +16,7 @@ namespace quillmar {
 // than three lines.
 class TerminalDisplay : public Display {
  public:
+  TerminalDisplay();
   ~TerminalDisplay() override;
 
   bool open() override;

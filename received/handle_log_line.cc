@@ -1,5 +1,6 @@
 #include "received/handle_log_line.h"
 
+#include "failure/memory.h"
 #include "failure/stop.h"
 #include "received/received_line.h"
 #include "received/redate_received_file.h"
@@ -45,7 +46,9 @@ void handle_log_line(OpenFileTable& files, const LogLine& line) {
   // Refused before the open, on every system: such a name would be created.
   if (holds_control_byte(path)) stop_with_error(Error::name_not_acceptable, Step::open_received);
   redate_received_file(files, path);
-  std::string marked = mark_received_line(line.bytes);
+  // The marked line is first needed for the journal.
+  std::string marked =
+      needing_memory(Step::journal_marked_bytes, [&] { return mark_received_line(line.bytes); });
   files.write_line(FileNumber::journal, marked, Step::journal_marked_bytes,
                    Step::journal_marked_line_end);
   files.write_line(FileNumber::temporary_log, marked, Step::write_marked_bytes,
