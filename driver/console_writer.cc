@@ -3,7 +3,7 @@
 namespace quillmar {
 
 ConsoleWriter::ConsoleWriter(Display& display, ErrorOutput& plain)
-    : display_(display), plain_(plain) {}
+    : display_(display), plain_text_(plain) {}
 
 void ConsoleWriter::take_display() {
   if (state_ != State::untouched) return;
@@ -37,7 +37,7 @@ void ConsoleWriter::write_text(std::string_view text) {
 
 void ConsoleWriter::put(char character) {
   if (state_ != State::on_display) {
-    plain_text_ += character;
+    plain_text_.add(character);
     return;
   }
   display_.put(cursor_, character, kLightGreyOnBlack);
@@ -49,7 +49,7 @@ void ConsoleWriter::screen_line_end() {
   if (state_ != State::on_display) {
     // Plain text has no cursor to move off a line: only a line that holds
     // something, or an empty line between two, is ended.
-    if (!plain_text_.empty()) plain_text_ += '\n';
+    if (!plain_text_.empty()) plain_text_.add('\n');
     return;
   }
   int scroll_line = display_.height() - 1;  // the last line of the scrolling area
@@ -83,8 +83,8 @@ void ConsoleWriter::show(std::string_view bytes) {
 void ConsoleWriter::finish() {
   if (state_ == State::on_display) display_.close(cursor_);
   if (state_ == State::plain && !plain_text_.empty()) {
-    if (plain_text_.back() != '\n') plain_text_ += '\n';
-    plain_.write(plain_text_);
+    if (plain_text_.last() != '\n') plain_text_.add('\n');
+    plain_text_.hand_over();
   }
   state_ = State::finished;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "driver/plain_text.h"
 #include "platform/display.h"
 #include "platform/error_output.h"
 #include "textfile/screen_device.h"
@@ -39,10 +40,9 @@ class ConsoleWriter : public ScreenDevice {
   void put(char character);
 
   Display& display_;
-  ErrorOutput& plain_;
   State state_ = State::untouched;
   Position cursor_;
-  std::string plain_text_;
+  PlainText plain_text_;
 };
 
 }  // namespace quillmar

@@ -1,26 +1,34 @@
 #include "driver/failure_report.h"
 
+#include <charconv>
+#include <cstring>
+
 namespace quillmar {
 
-namespace {
-
-// A sign position, the digits, a blank.
-std::string report_number(int number) {
-  std::string text(1, number < 0 ? '-' : ' ');
-  text += std::to_string(number < 0 ? -number : number);
-  text += ' ';
-  return text;
+ReportText::ReportText(const Stop& stop) {
+  append("Error");
+  append_number(stop.error);
+  append(" at pgm-ctr:");
+  append_number(location(stop.step));
 }
 
-}  // namespace
+void ReportText::append(std::string_view piece) {
+  std::memcpy(bytes_ + size_, piece.data(), piece.size());
+  size_ += piece.size();
+}
 
-std::string failure_report_text(const Stop& stop) {
-  return "Error" + report_number(stop.error) + " at pgm-ctr:" + report_number(location(stop.step));
+// A sign position, the digits, a blank.
+void ReportText::append_number(int number) {
+  append(number < 0 ? "-" : " ");
+  long long magnitude = number < 0 ? -static_cast<long long>(number) : number;
+  std::to_chars_result digits = std::to_chars(bytes_ + size_, bytes_ + kLongest, magnitude);
+  size_ = static_cast<std::size_t>(digits.ptr - bytes_);
+  append(" ");
 }
 
 void show_failure_report(ConsoleWriter& console, const Stop& stop) {
   console.screen_line_end();
-  console.write_text(failure_report_text(stop));
+  console.write_text(ReportText(stop).text());
 }
 
 }  // namespace quillmar

@@ -5,6 +5,7 @@
 #include "driver/failure_report.h"
 #include "driver/rewrite_pass.h"
 #include "driver/usage_screen.h"
+#include "failure/memory.h"
 
 namespace quillmar {
 
@@ -20,8 +21,9 @@ int end_program(ConsoleWriter& console, int status) {
 int run_program(std::string_view tail, FileSystem& fs, Display& display, ErrorOutput& plain) {
   ConsoleWriter console(display, plain);
   OpenFileTable files(fs, console);
-  std::string argument = command_argument(tail);
   try {
+    // The argument is first needed to open the log.
+    std::string argument = needing_memory(Step::open_log, [&] { return command_argument(tail); });
     if (argument.empty()) {
       show_usage_screen(console);
     } else {

@@ -1,6 +1,7 @@
 #include "driver/rewrite_pass.h"
 
 #include "driver/temporary_name.h"
+#include "failure/memory.h"
 #include "failure/stop.h"
 #include "received/handle_log_line.h"
 #include "received/received_line.h"
@@ -11,8 +12,12 @@ namespace {
 
 constexpr std::string_view kJournalName = "quillmar.log";
 
+Step open_step(bool dotted) {
+  return dotted ? Step::open_temporary_log_dotted : Step::open_temporary_log_plain;
+}
+
 Step open_step(const TemporaryName& temporary) {
-  return temporary.dotted ? Step::open_temporary_log_dotted : Step::open_temporary_log_plain;
+  return open_step(temporary.dotted);
 }
 
 Step swap_step(const TemporaryName& temporary) {
@@ -68,9 +73,12 @@ void copy_log(OpenFileTable& files) {
     }
     LogLine line = files.read_line(FileNumber::log, Step::read_log_line);
     // A line that an end-of-file mark cuts short, with bytes after the mark,
-    // is not a whole line: it goes through as it stands, like those bytes.
+    // may be only its start: it goes through unhandled, and ends where the
+    // mark stood, so that the next run reads it and the bytes after it as
+    // lines of their own.
     if (line.end == LineEnd::cut_by_mark) {
-      files.write_unchanged(FileNumber::temporary_log, line.bytes, Step::write_cut_line);
+      files.write_line(FileNumber::temporary_log, line.bytes, Step::write_cut_line,
+                       Step::write_cut_line_end);
     } else {
       handle_log_line(files, line);
     }
@@ -171,7 +179,8 @@ void run_rewrite_pass(OpenFileTable& files, std::string_view argument) {
   // user planted steers the run further than the owner could go.
   files.act_for_owner_of(argument, Step::open_log);
   files.open_text_file(argument, Mode::read, FileNumber::log, Step::open_log);
-  TemporaryName temporary = temporary_name(argument);
+  TemporaryName temporary = needing_memory(open_step(has_dotted_form(argument)),
+                                           [&] { return temporary_name(argument); });
   refuse_long_temporary_name(temporary);
   refuse_log_as_temporary_log(files, temporary);
   files.open_text_file(kJournalName, Mode::append, FileNumber::journal, Step::open_journal);

@@ -3,9 +3,12 @@
 namespace quillmar {
 
 TemporaryName temporary_name(std::string_view argument) {
-  std::size_t dot = argument.find('.');
-  if (dot == std::string_view::npos) return {std::string(argument) + ".$$$", false};
-  return {std::string(argument.substr(0, dot + 1)) + "$$$", true};
+  if (!has_dotted_form(argument)) return {std::string(argument) + ".$$$", false};
+  return {std::string(argument.substr(0, argument.find('.') + 1)) + "$$$", true};
+}
+
+bool has_dotted_form(std::string_view argument) {
+  return argument.find('.') != std::string_view::npos;
 }
 
 }  // namespace quillmar

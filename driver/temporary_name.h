@@ -14,5 +14,7 @@ struct TemporaryName {
 };
 
 TemporaryName temporary_name(std::string_view argument);
+// Whether the argument's temporary name takes the dotted form.
+bool has_dotted_form(std::string_view argument);
 
 }  // namespace quillmar

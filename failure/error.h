@@ -8,6 +8,7 @@ namespace quillmar {
 enum class Error : int {
   device_has_no_position = 5,  // a received path names a device
   no_memory_for_request = 7,   // the system has no memory left for a request
+  no_program_memory = 14,      // the program's own memory is exhausted
   out_of_paper = 27,
   refused = 51,  // a refusal with no number of its own, such as a file another program holds
   no_such_file = 53,
@@ -33,6 +34,7 @@ enum class Error : int {
 inline constexpr Error kEveryError[] = {
     Error::device_has_no_position,
     Error::no_memory_for_request,
+    Error::no_program_memory,
     Error::out_of_paper,
     Error::refused,
     Error::no_such_file,

@@ -26,6 +26,8 @@ Error platform_error_number(Refusal refusal) {
       return Error::name_not_acceptable;
     case Refusal::medium_full:
       return Error::medium_full;
+    case Refusal::program_memory_exhausted:
+      return Error::no_program_memory;
     case Refusal::none:
     case Refusal::invalid_function:
     case Refusal::invalid_handle:

@@ -44,6 +44,7 @@ enum class Step : int {
   flush_directories = 36,
   restore_log = 37,
   remove_old_log = 38,
+  write_cut_line_end = 39,  // the line end written where a mark cut a line
 };
 
 inline constexpr Step kEveryStep[] = {
@@ -85,6 +86,7 @@ inline constexpr Step kEveryStep[] = {
     Step::flush_directories,
     Step::restore_log,
     Step::remove_old_log,
+    Step::write_cut_line_end,
 };
 
 constexpr int location(Step step) {

@@ -7,17 +7,14 @@
 namespace quillmar::fuzz {
 
 ExpectedLine expect_line(std::string_view line, bool cut, RedateOracle& oracle) {
-  ExpectedLine expected{line, false, true, std::nullopt};
+  ExpectedLine expected{line, false, std::nullopt};
   std::string_view examined = line.substr(0, kExaminedBytes);
   // Whether a mark cuts such a line is known only once all of it is read.
   if (line.size() > kExaminedBytes && looks_received(examined)) {
     expected.refusal = Refusal{64, Step::open_received};
     return expected;
   }
-  if (cut) {
-    expected.line_end = false;
-    return expected;
-  }
+  if (cut) return expected;
   if (!looks_received(examined)) return expected;
   if (looks_like_bundle(path_of(line))) return expected;
   expected.refusal = oracle.redate(path_of(line));
@@ -43,7 +40,6 @@ void check_written(std::string_view file, std::string_view written,
     if (!line.marked && got != line.bytes)
       property_failed(where() + ": written as " + shown(got) + " instead of unchanged");
     at += got.size();
-    if (!line.line_end) continue;
     if (written.substr(at, 2) != "\r\n")
       property_failed(where() + ": not followed by exactly one CR LF but by " +
                       shown(written.substr(at, 8)));

@@ -66,8 +66,10 @@ std::optional<Refusal> RedateOracle::redate(std::string_view path) {
   // Trailing blanks are dropped from a name, so one of blanks alone is empty.
   if (path.find_first_not_of(' ') == std::string_view::npos)
     return Refusal{64, Step::open_received};
+  // A byte below the blank, NUL and tab among them, is refused before the open.
+  for (char c : path)
+    if (static_cast<unsigned char>(c) < ' ') return Refusal{64, Step::open_received};
   if (names_device(path)) return Refusal{5, Step::ask_received_position};
-  if (path.find('\0') != std::string_view::npos) return Refusal{64, Step::open_received};
   if (directories_.count(path)) return Refusal{75, Step::open_received};
   std::size_t slash = path.rfind('/');
   if (slash != std::string_view::npos && slash > 0 && !directories_.count(path.substr(0, slash)))

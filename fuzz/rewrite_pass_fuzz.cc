@@ -2,8 +2,9 @@
 // input (see expand.h) as the log. The files it leaves are checked against
 // the reading rules and the received-line rules: one line written for every
 // line read, each unchanged or marked at column 22 only, CR LF after each
-// but a line that a mark cuts, every byte after the mark kept, the journal
-// holding exactly the marked lines, and the received files their bytes.
+// (a line that a mark cuts ends where the mark stood, unhandled), every byte
+// after the mark kept, the journal holding exactly the marked lines, and the
+// received files their bytes.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -4,27 +4,20 @@ namespace quillmar {
 
 namespace {
 
-constexpr int kBreakSignals[] = {SIGINT, SIGQUIT, SIGTSTP};
+constexpr int kHeldSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP};
 
-sigset_t break_signals() {
+sigset_t held_signals() {
   sigset_t signals;
   sigemptyset(&signals);
-  for (int signal : kBreakSignals) sigaddset(&signals, signal);
+  for (int signal : kHeldSignals) sigaddset(&signals, signal);
   return signals;
-}
-
-// An ignored signal that arrives while held back is pending too, but is
-// dropped on release.
-bool acted_on(int signal) {
-  struct sigaction action {};
-  return sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN;
 }
 
 }  // namespace
 
 void BreakHold::hold() {
   if (held_) return;
-  sigset_t signals = break_signals();
+  sigset_t signals = held_signals();
   held_ = sigprocmask(SIG_BLOCK, &signals, &before_) == 0;
 }
 
@@ -32,14 +25,6 @@ void BreakHold::release() {
   if (!held_) return;
   held_ = false;
   sigprocmask(SIG_SETMASK, &before_, nullptr);
-}
-
-bool BreakHold::break_pending() const {
-  sigset_t pending;
-  if (sigpending(&pending) != 0) return false;
-  for (int signal : kBreakSignals)
-    if (sigismember(&pending, signal) == 1 && acted_on(signal)) return true;
-  return false;
 }
 
 }  // namespace quillmar

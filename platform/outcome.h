@@ -23,6 +23,9 @@ enum class Refusal : std::uint8_t {
   invalid_handle,
   sharing_violation,  // another program, or another run of this one, holds the file
   other,              // such as a file that another program holds and does not share
+  // Not the file system's: the program's own memory ran out while it made
+  // the request ready or took its answer.
+  program_memory_exhausted,
 };
 
 // A failure of the medium or device that a request met.

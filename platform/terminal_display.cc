@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
+#include <cstring>
+#include <string_view>
 
 namespace quillmar {
 
 namespace {
 
 constexpr int kReplyMilliseconds = 200;
+constexpr std::size_t kSendAt = 65536;  // bytes gathered before they are sent
 
 // The text display numbers its colours blue, green, red; ECMA-48 red, green, blue.
 constexpr int kEcmaColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -34,21 +37,35 @@ void write_all(int fd, const std::string& text) {
   }
 }
 
+// Takes a number and the character that ends it from the front of `text`.
+bool take_number(std::string_view& text, char end, int& number) {
+  std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (read.ec != std::errc() || read.ptr == text.data() + text.size() || *read.ptr != end)
+    return false;
+  text.remove_prefix(static_cast<std::size_t>(read.ptr - text.data()) + 1);
+  return true;
+}
+
 // Reads a cursor position report, ESC [ line ; column R, from what the
 // terminal sent.
-bool parse_report(const std::string& reply, Position& at) {
+bool parse_report(std::string_view reply, Position& at) {
   auto start = reply.rfind("\x1b[");
-  if (start == std::string::npos) return false;
+  if (start == std::string_view::npos) return false;
+  std::string_view rest = reply.substr(start + 2);
   int line = 0;
   int column = 0;
-  char end = 0;
-  if (std::sscanf(reply.c_str() + start, "\x1b[%d;%d%c", &line, &column, &end) != 3 || end != 'R')
-    return false;
+  if (!take_number(rest, ';', line) || !take_number(rest, 'R', column)) return false;
   at = Position{line, column};
   return true;
 }
 
 }  // namespace
+
+// Room for what is sent at once, taken at the start, so that showing a
+// report takes no memory.
+TerminalDisplay::TerminalDisplay() {
+  output_.reserve(kSendAt + kSendAt / 16);
+}
 
 TerminalDisplay::~TerminalDisplay() {
   if (fd_ >= 0) ::close(fd_);
@@ -84,44 +101,52 @@ Position TerminalDisplay::ask_cursor() {
   quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
-  // A break (Ctrl-C) would end the program with echo and line editing off:
-  // it is held back until the terminal has its own modes again.
+  // A signal that ends the program (Ctrl-C, a hang-up, a kill) would leave
+  // the terminal with echo and line editing off: each is held back until the
+  // terminal has its own modes again, for the question alone.
   breaks_.hold();
   if (tcsetattr(fd_, TCSANOW, &quiet) != 0) {
     breaks_.release();
     return fallback;
   }
   write_all(fd_, "\x1b[6n");
-  std::string reply;
+  std::optional<Position> reported = await_report();
+  tcsetattr(fd_, TCSANOW, &saved_);
+  breaks_.release();
+  // A reply that comes later is thrown away when the display closes, instead
+  // of being left for the shell.
+  awaiting_reply_ = !reported;
+  return reported.value_or(fallback);
+}
+
+// The reply is gathered in place, without taking memory: the question may
+// come with a report when the program has none left. Of a longer reply the
+// last half of the room is kept, which holds any report.
+std::optional<Position> TerminalDisplay::await_report() {
+  constexpr std::size_t kRoom = 128;
+  char reply[kRoom];
+  std::size_t held = 0;
   Position at;
   long deadline = milliseconds_now() + kReplyMilliseconds;
   for (long left = kReplyMilliseconds; left > 0; left = deadline - milliseconds_now()) {
     pollfd ready{fd_, POLLIN, 0};
     if (poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
-    char bytes[64];
-    ssize_t n = ::read(fd_, bytes, sizeof bytes);
-    if (n <= 0) continue;
-    reply.append(bytes, static_cast<std::size_t>(n));
-    if (parse_report(reply, at)) {
-      tcsetattr(fd_, TCSANOW, &saved_);
-      breaks_.release();
-      return at;
+    if (held > kRoom / 2) {
+      std::memmove(reply, reply + held - kRoom / 2, kRoom / 2);
+      held = kRoom / 2;
     }
+    ssize_t n = ::read(fd_, reply + held, kRoom - held);
+    if (n <= 0) continue;
+    held += static_cast<std::size_t>(n);
+    if (parse_report(std::string_view(reply, held), at)) return at;
   }
-  // Echo stays off until the end, so that a late reply is not shown; it is
-  // then thrown away instead of being left for the shell. A break that came
-  // during the wait ends the program now, before anything is shown.
-  awaiting_reply_ = true;
-  if (breaks_.break_pending()) give_back_modes();
-  return fallback;
+  return std::nullopt;
 }
 
-void TerminalDisplay::give_back_modes() {
+void TerminalDisplay::drop_late_reply() {
   tcdrain(fd_);
   tcflush(fd_, TCIFLUSH);
-  tcsetattr(fd_, TCSANOW, &saved_);
   awaiting_reply_ = false;
-  breaks_.release();
 }
 
 void TerminalDisplay::move_to(Position at) {
@@ -145,7 +170,7 @@ void TerminalDisplay::put(Position at, char character, Attribute colours) {
   output_ += printable ? character : '?';
   // With wrap off the cursor stays in the last column.
   if (at.column < width_) terminal_cursor_.column = at.column + 1;
-  if (output_.size() > 65536) send();
+  if (output_.size() > kSendAt) send();
 }
 
 void TerminalDisplay::clear(Attribute colours) {
@@ -173,7 +198,7 @@ void TerminalDisplay::close(Position cursor) {
   terminal_cursor_ = {0, 0};
   move_to(cursor);
   send();
-  if (awaiting_reply_) give_back_modes();
+  if (awaiting_reply_) drop_late_reply();
   ::close(fd_);
   fd_ = -1;
 }

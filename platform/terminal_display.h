@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/break_hold.h"
@@ -15,6 +16,7 @@ namespace quillmar {
 // than three lines.
 class TerminalDisplay : public Display {
  public:
+  TerminalDisplay();
   ~TerminalDisplay() override;
 
   bool open() override;
@@ -28,7 +30,9 @@ class TerminalDisplay : public Display {
 
  private:
   Position ask_cursor();
-  void give_back_modes();
+  // The terminal's answer to the cursor question, if it comes in time.
+  std::optional<Position> await_report();
+  void drop_late_reply();
   void move_to(Position at);
   void use_colours(Attribute colours);
   void send();

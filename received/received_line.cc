@@ -11,6 +11,7 @@ constexpr std::string_view kTag = "BINK Received-";
 constexpr std::size_t kTagColumn = 19;
 constexpr std::size_t kPathColumn = 38;
 constexpr std::size_t kMarkColumn = 22;
+constexpr unsigned char kFirstPrintable = 0x20;  // the blank
 
 // The day codes that begin a mail bundle's extension, then a mail packet's.
 constexpr std::array<std::string_view, 8> kMailBundleCodes = {"mo", "tu", "we", "th",
@@ -37,6 +38,11 @@ bool is_mail_bundle(std::string_view path) {
   std::string_view pair = last_three.substr(0, 2);
   return std::find(kMailBundleCodes.begin(), kMailBundleCodes.end(), pair) !=
          kMailBundleCodes.end();
+}
+
+bool holds_control_byte(std::string_view path) {
+  return std::any_of(path.begin(), path.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < kFirstPrintable; });
 }
 
 std::string mark_received_line(std::string_view line) {

@@ -14,6 +14,9 @@ std::string_view received_path(std::string_view line);
 // Mail bundles and mail packets are told by the third-last and second-last
 // bytes of their path.
 bool is_mail_bundle(std::string_view path);
+// A byte below 0x20 (a tab, a line feed, a NUL among them): no name a sysop
+// gives a file, but what a log with other line ends than CR puts in a path.
+bool holds_control_byte(std::string_view path);
 // The line with the K of its tag, column 22, turned into k, so that a later
 // run passes it over.
 std::string mark_received_line(std::string_view line);

@@ -36,6 +36,17 @@ TEST_F(BadInput, OddBytesInLinesAndPaths) {
         "\xff"
         "b"}},
       {"NUL in a received path", {received_line("in/a" + nul + "b")}, report(64, 12), {}},
+      {"a tab in a received path", {received_line("in/a\tb.txt")}, report(64, 12), {}},
+      {"the rest of a log with bare line feeds as a received path",
+       {received_line("in/a.txt\n  22 Dec 13:00:02 BINK End\n")},
+       report(64, 12),
+       {}},
+      {"0x1F in a received path", {received_line("in/a\x1f")}, report(64, 12), {}},
+      {"a control byte in a device's name", {received_line("COM1:\x01")}, report(64, 12), {}},
+      {"blanks inside a received path",
+       {received_line("in/a b.txt")},
+       "",
+       {marked_line(received_line("in/a b.txt"))}},
       {"0xFF in a received path",
        {received_line("in/\xff.txt")},
        "",
@@ -67,8 +78,8 @@ TEST_F(BadInput, OddBytesInLinesAndPaths) {
     } else if (!c.rewritten.empty()) {
       EXPECT_EQ(get("bink.log"), lines(c.rewritten));
     } else {
-      // Before the mark nothing ends a line; after it the bytes are copied.
-      EXPECT_EQ(get("bink.log"), received_line("in/a") + "b.txt\r\n" + lines({c.log[1]}));
+      // The mark ends the cut line; after it the bytes are copied.
+      EXPECT_EQ(get("bink.log"), received_line("in/a") + "\r\nb.txt\r\n" + lines({c.log[1]}));
       EXPECT_FALSE(redated("in/c.txt"));
     }
   }

@@ -246,11 +246,11 @@ TEST(UsageScreen, TheCursorEndsOnTheLastUsageLine) {
 }
 
 TEST(FailureReportText, EachNumberHasASignPositionAndATrailingBlank) {
-  EXPECT_EQ(failure_report_text(Stop{53, Step::open_received}), "Error 53  at pgm-ctr: 12 ");
-  EXPECT_EQ(failure_report_text(Stop{53, Step::open_received}).size(), 25u);
-  EXPECT_EQ(failure_report_text(Stop{53, Step::open_log}), "Error 53  at pgm-ctr: 1 ");
-  EXPECT_EQ(failure_report_text(Stop{5, Step::ask_received_position}), "Error 5  at pgm-ctr: 13 ");
-  EXPECT_EQ(failure_report_text(Stop{255, Step::flush_directories}), "Error 255  at pgm-ctr: 36 ");
+  EXPECT_EQ(ReportText(Stop{53, Step::open_received}).text(), "Error 53  at pgm-ctr: 12 ");
+  EXPECT_EQ(ReportText(Stop{53, Step::open_received}).text().size(), 25u);
+  EXPECT_EQ(ReportText(Stop{53, Step::open_log}).text(), "Error 53  at pgm-ctr: 1 ");
+  EXPECT_EQ(ReportText(Stop{5, Step::ask_received_position}).text(), "Error 5  at pgm-ctr: 13 ");
+  EXPECT_EQ(ReportText(Stop{255, Step::flush_directories}).text(), "Error 255  at pgm-ctr: 36 ");
 }
 
 TEST(FailureReport, StandsOnTheLineBelowTheCursor) {

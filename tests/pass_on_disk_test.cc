@@ -73,9 +73,26 @@ TEST_F(PassOnDisk, LineEndsBecomeCarriageReturnAndLineFeed) {
       {"a\r\n\x1a"
        "appended after a stray mark\r\n",
        "a\r\nappended after a stray mark\r\n"},
+      // A mark that cuts a line, with bytes after it, becomes its line end;
+      // what follows is copied as it stands, further marks and all.
       {"cut\x1a"
        "b",
-       "cutb"},
+       "cut\r\nb"},
+      {"cut\x1a"
+       "b\x1a"
+       "c\x1a",
+       "cut\r\nb\x1a"
+       "c\x1a"},
+      {"a\r\x1a"
+       "b",
+       "a\r\nb"},  // after a lone carriage return nothing is cut
+      {"a\r\x1a\nb", "a\r\n\nb"},
+      {"a\n\r\x1a"
+       "b",
+       "a\n\r\r\nb"},  // a carriage return after a line feed is data
+      {"\x1a"
+       "b",
+       "b"},
   };
   for (const Case& c : cases) {
     put("bink.log", c.log);
@@ -89,6 +106,30 @@ TEST_F(PassOnDisk, ALineLongerThanTheBytesExaminedGoesThroughWhole) {
   put("bink.log", kSession + line + "\r\n" + kSession);
   EXPECT_EQ(run().status, 0);
   EXPECT_EQ(get("bink.log"), kSession + line + "\r\n" + kSession);
+}
+
+TEST_F(PassOnDisk, ALongLineCutByAMarkEndsWhereTheMarkStood) {
+  std::string line(300000, 'x');
+  put("bink.log", kSession + line + "\x1a" + kSession);
+  EXPECT_EQ(run().status, 0);
+  EXPECT_EQ(get("bink.log"), kSession + line + "\r\n" + kSession);
+}
+
+// An editor's mark with no line end before it, a mailer appending after it:
+// this run passes over the received lines from the mark on, and the next
+// run, reading them as lines of their own, handles them all.
+TEST_F(PassOnDisk, TheNextRunHandlesTheLinesThatAMarkCut) {
+  const std::string cut = "+ 22 Dec 01:31:01 ";
+  const std::string appended = received_line("in/c.txt");
+  put("in/c.txt", "c");
+  put("bink.log", cut + "\x1a" + appended + "\r\n");
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(get("bink.log"), cut + "\r\n" + appended + "\r\n");
+  EXPECT_FALSE(redated("in/c.txt"));
+  ASSERT_EQ(run().status, 0);
+  EXPECT_EQ(get("bink.log"), cut + "\r\n" + marked_line(appended) + "\r\n");
+  EXPECT_TRUE(redated("in/c.txt"));
+  EXPECT_EQ(get("quillmar.log"), marked_line(appended) + "\r\n");
 }
 
 TEST_F(PassOnDisk, TheNewLogKeepsTheOldLogsPermissions) {

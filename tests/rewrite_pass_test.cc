@@ -184,6 +184,16 @@ TEST_F(RewritePassTest, WritesTheJournalBeforeTheTemporaryLog) {
   EXPECT_EQ(bytes("bink.$$$"), kSession);
 }
 
+// The temporary log's buffer of 64 KiB fills at the line end that takes the
+// mark's place: its failure is that step's.
+TEST_F(RewritePassTest, TheLineEndWhereAMarkCutALineHasAStepOfItsOwn) {
+  const std::string cut(64 * 1024 - 1 - kSession.size(), 'c');
+  fs.add_file("bink.log", kSession + cut + "\x1a" + kSession);
+  fs.fail(Call::write, 1, failed(MediumFailure::write_fault));
+  EXPECT_EQ(run(), 72);
+  EXPECT_EQ(plain.text(), "Error 72  at pgm-ctr: 39 \n");
+}
+
 TEST_F(RewritePassTest, RefusesATemporaryNameThatIsTheLogItself) {
   fs.add_file("old.$$$", kLog);
   EXPECT_EQ(run("old.$$$"), 75);

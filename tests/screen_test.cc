@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,10 +199,19 @@ TEST(Screen, ATerminalOfTwoLinesCountsAsNone) {
   EXPECT_EQ(pane.cursor(), (ScreenPosition{2, 1}));
 }
 
+// What the terminal does once it has read the cursor question: types a
+// character (its interrupt character, say), sends the program a signal, and
+// answers after a while; each only where asked.
+struct AtTheQuestion {
+  cc_t typed_key = 0;  // the index of the character in c_cc, such as VINTR
+  bool type = false;
+  int signal = 0;
+  int answer_after_ms = -1;
+};
+
 // Runs the program with this argument on a pseudo-terminal of 80 by 25 that
-// never answers anything, and gathers what it wrote to the terminal. With
-// `break_at_query`, the terminal's interrupt character is typed as soon as
-// the cursor question has been read.
+// answers nothing but what `at_question` says, and gathers what it wrote to
+// the terminal.
 struct SilentTerminalRun {
   int status = -1;
   int signal = 0;  // the signal that ended the program, 0 when it exited
@@ -212,7 +222,7 @@ struct SilentTerminalRun {
 };
 
 SilentTerminalRun run_on_silent_terminal(const std::string& directory, const std::string& argument,
-                                         bool break_at_query = false) {
+                                         AtTheQuestion at_question = {}) {
   SilentTerminalRun run;
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -242,6 +252,8 @@ SilentTerminalRun run_on_silent_terminal(const std::string& directory, const std
     _exit(127);
   }
   int wait_status = 0;
+  std::optional<std::chrono::steady_clock::time_point> asked;
+  bool answered = false;
   for (bool ended = false; !ended;) {
     ended = waitpid(child, &wait_status, WNOHANG) == child;
     pollfd ready{master, POLLIN, 0};
@@ -251,10 +263,21 @@ SilentTerminalRun run_on_silent_terminal(const std::string& directory, const std
       if (n <= 0) break;
       run.written.append(bytes, static_cast<std::size_t>(n));
     }
-    if (break_at_query && run.written.find(kCursorQuery) != std::string::npos) {
-      char interrupt = static_cast<char>(run.before.c_cc[VINTR]);
-      EXPECT_EQ(write(master, &interrupt, 1), 1);
-      break_at_query = false;
+    if (ended) break;
+    if (!asked && run.written.find(kCursorQuery) != std::string::npos) {
+      asked = std::chrono::steady_clock::now();
+      char key = static_cast<char>(run.before.c_cc[at_question.typed_key]);
+      if (at_question.type) {
+        EXPECT_EQ(write(master, &key, 1), 1);
+      }
+      if (at_question.signal) kill(child, at_question.signal);
+    }
+    if (asked && !answered && at_question.answer_after_ms >= 0 &&
+        std::chrono::steady_clock::now() - *asked >=
+            std::chrono::milliseconds(at_question.answer_after_ms)) {
+      const std::string answer = "\x1b[10;1R";
+      EXPECT_EQ(write(master, answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+      answered = true;
     }
   }
   run.took = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -292,19 +315,38 @@ TEST(Screen, ATerminalThatNeverAnswersGetsTheReportAboveTheBottomLine) {
   EXPECT_EQ(pane.cursor(), (ScreenPosition{24, 25}));
 }
 
-// Ctrl-C while the program waits for the cursor report ends it by the
-// signal, with the terminal's modes as they were before the run and no
-// report shown.
-TEST(Screen, ABreakDuringTheCursorQuestionLeavesTheTerminalsModesAsTheyWere) {
-  ScratchDirectory scratch;
-  SilentTerminalRun run = run_on_silent_terminal(scratch.path(), "missing.log", true);
-  EXPECT_EQ(run.signal, SIGINT);
-  EXPECT_EQ(run.status, -1);
-  EXPECT_EQ(run.after.c_lflag, run.before.c_lflag);
-  EXPECT_EQ(run.after.c_iflag, run.before.c_iflag);
-  EXPECT_EQ(run.after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
-  EXPECT_NE(run.written.find(kCursorQuery), std::string::npos);
-  EXPECT_EQ(run.written.find("Error"), std::string::npos);
+// A break key, a hang-up or a kill while the program waits for the cursor
+// report ends it by that signal once the terminal has its modes back as they
+// were before the run, with no report shown; also when the report comes only
+// after the wait. (A stop key does nothing to a program whose terminal
+// session it leads: it is not stopped, and ends as without a signal.)
+TEST(Screen, ASignalDuringTheCursorQuestionLeavesTheTerminalsModesAsTheyWere) {
+  struct Case {
+    const char* what;
+    AtTheQuestion at_question;
+    int ended_by;  // 0: exits with 53
+  } cases[] = {
+      {"Ctrl-C", {VINTR, true, 0, -1}, SIGINT},
+      {"the quit key", {VQUIT, true, 0, -1}, SIGQUIT},
+      {"the stop key", {VSUSP, true, 0, -1}, 0},
+      {"a hang-up", {0, false, SIGHUP, -1}, SIGHUP},
+      {"SIGTERM", {0, false, SIGTERM, -1}, SIGTERM},
+      {"SIGTERM, the report late", {0, false, SIGTERM, 400}, SIGTERM},
+      {"Ctrl-C, the report late", {VINTR, true, 0, 400}, SIGINT},
+      {"no signal, the report late", {0, false, 0, 300}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory scratch;
+    SilentTerminalRun run = run_on_silent_terminal(scratch.path(), "missing.log", c.at_question);
+    EXPECT_EQ(run.signal, c.ended_by);
+    EXPECT_EQ(run.status, c.ended_by ? -1 : 53);
+    EXPECT_EQ(run.after.c_lflag, run.before.c_lflag);
+    EXPECT_EQ(run.after.c_iflag, run.before.c_iflag);
+    EXPECT_EQ(run.after.c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+    EXPECT_NE(run.written.find(kCursorQuery), std::string::npos);
+    EXPECT_EQ(run.written.find("Error") != std::string::npos, c.ended_by == 0);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Byte mode of the open-file table: the received file is read and written a
 // byte at a time, each read and write one request at the position that the
 // table keeps, with no buffer and no request to move a position.
+#include "failure/memory.h"
 #include "failure/stop.h"
 #include "textfile/open_file_entry.h"
 #include "textfile/open_file_table.h"
@@ -8,7 +9,8 @@
 namespace quillmar {
 
 void OpenFileTable::open_byte_file(FileNumber number, std::string_view path, Step step) {
-  std::unique_ptr<Entry> made = new_entry(path, Mode::bytes, number, step);
+  std::unique_ptr<Entry> made =
+      needing_memory(step, [&] { return new_entry(path, Mode::bytes, number, step); });
   if (!made->device) {
     Result<Handle> opened = fs_.open(path, Access::read_write, Opening::existing_or_new);
     if (!opened.ok()) stop_with_error(opened.outcome, step);
@@ -27,7 +29,7 @@ std::uint64_t OpenFileTable::file_position(FileNumber number, Step step) {
 std::string OpenFileTable::read_bytes(FileNumber number, std::size_t count, Step step) {
   std::uint64_t position = file_position(number, step);
   Entry& found = entry(number, step);
-  std::string bytes(count, '\0');
+  std::string bytes = needing_memory(step, [&] { return std::string(count, '\0'); });
   Result<std::size_t> read = fs_.read_at(*found.handle, position, bytes.data(), count);
   if (!read.ok()) stop_with_error(read.outcome, step);
   bytes.resize(read.value);

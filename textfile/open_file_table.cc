@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "failure/memory.h"
 #include "failure/stop.h"
 #include "textfile/device_name.h"
 #include "textfile/open_file_entry.h"
@@ -78,6 +79,7 @@ std::unique_ptr<OpenFileTable::Entry> OpenFileTable::new_entry(std::string_view 
   if (name.find_first_not_of(' ') == std::string_view::npos)
     stop_with_error(Error::name_not_acceptable, step);
   if (find(number)) stop_with_error(Error::file_number_open, step);
+  entries_.reserve(entries_.size() + 1);
   auto made = std::make_unique<Entry>();
   made->number = number;
   made->mode = mode;
@@ -91,17 +93,19 @@ OpenFileTable::Entry& OpenFileTable::add(std::unique_ptr<Entry> made) {
 }
 
 void OpenFileTable::open_text_file(std::string_view name, Mode mode, FileNumber number, Step step) {
-  std::unique_ptr<Entry> made = new_entry(name, mode, number, step);
-  if (made->device) {
-    add(std::move(made));  // a device is taken up when first read or written
-    return;
-  }
-  Result<Handle> opened = fs_.open(name, access_for(mode), opening_for(mode));
-  if (!opened.ok()) stop_with_error(opened.outcome, step);
-  made->handle = opened.value;
-  Entry& entry = add(std::move(made));
-  if (mode == Mode::write) entry.buffer = std::make_unique<WriteBuffer>(fs_, opened.value);
-  if (mode == Mode::read) start_reading(entry, opened.value, step);
+  needing_memory(step, [&] {
+    std::unique_ptr<Entry> made = new_entry(name, mode, number, step);
+    if (made->device) {
+      add(std::move(made));  // a device is taken up when first read or written
+      return;
+    }
+    Result<Handle> opened = fs_.open(name, access_for(mode), opening_for(mode));
+    if (!opened.ok()) stop_with_error(opened.outcome, step);
+    made->handle = opened.value;
+    Entry& entry = add(std::move(made));
+    if (mode == Mode::write) entry.buffer = std::make_unique<WriteBuffer>(fs_, opened.value);
+    if (mode == Mode::read) start_reading(entry, opened.value, step);
+  });
 }
 
 void OpenFileTable::start_reading(Entry& entry, Handle handle, Step step) {
@@ -124,7 +128,8 @@ LineReader& OpenFileTable::reader(FileNumber number, Step step) {
   if (found.mode != Mode::read) stop_with_error(Error::device_used_wrongly, step);
   if (!found.reader) {  // a device, read from when first asked
     if (!can_read(*found.device)) stop_with_error(Error::device_used_wrongly, step);
-    start_reading(found, device_handle(found, Access::read, step), step);
+    needing_memory(step,
+                   [&] { start_reading(found, device_handle(found, Access::read, step), step); });
   }
   return *found.reader;
 }
@@ -165,8 +170,10 @@ void OpenFileTable::write_line(FileNumber number, std::string_view line, Step by
   }
   // A file appended to line by line gets each line and its line end in one
   // request; a short write is blamed on the part it cut.
-  line_with_end_.assign(line);
-  line_with_end_ += kLineEnd;
+  needing_memory(bytes_step, [&] {
+    line_with_end_.assign(line);
+    line_with_end_ += kLineEnd;
+  });
   Result<std::size_t> written = fs_.write(*found.handle, line_with_end_);
   if (!written.ok()) stop_with_error(written.outcome, bytes_step);
   if (written.value < line.size()) stop_with_error(Error::medium_full, bytes_step);

@@ -11,6 +11,7 @@
 #include "platform/file_system.h"
 #include "textfile/file_number.h"
 #include "textfile/line_reader.h"
+#include "textfile/memory_guarded_file_system.h"
 #include "textfile/screen_device.h"
 #include "textfile/write_buffer.h"
 
@@ -21,8 +22,8 @@ enum class Mode { read, write, append, bytes };
 // The files the program has open, by file number, in the order of opening.
 // Every operation completes or stops the program with an error number; an
 // operation on a number that is not open, or that its mode does not allow,
-// is error 54. A file opened for writing is written through a buffer; a file
-// opened for appending line by line.
+// is error 54, and one for which the program's own memory runs out is 14. A file opened for writing
+// is written through a buffer; a file opened for appending line by line.
 class OpenFileTable {
  public:
   OpenFileTable(FileSystem& fs, ScreenDevice& screen);
@@ -107,6 +108,8 @@ class OpenFileTable {
   // The handle of a disk file; none for a device.
   std::optional<Handle> disk_handle(FileNumber number, Step step);
   Handle held_handle(FileNumber number, Step step);
+  // A new entry, with room for it in the table: once a file is open, adding
+  // it takes no memory, so that it is closed at a stop.
   std::unique_ptr<Entry> new_entry(std::string_view name, Mode mode, FileNumber number, Step step);
   Entry& add(std::unique_ptr<Entry> made);
   Handle device_handle(Entry& entry, Access access, Step step);
@@ -115,7 +118,7 @@ class OpenFileTable {
   void write(Entry& entry, std::string_view bytes, Step step);
   Outcome release(Entry& entry);
 
-  FileSystem& fs_;
+  MemoryGuardedFileSystem fs_;
   ScreenDevice& screen_;
   std::vector<std::unique_ptr<Entry>> entries_;
   std::string line_with_end_;  // an unbuffered line and its line end, sent as one request

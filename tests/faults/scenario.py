@@ -42,9 +42,13 @@ LINES = (
        (received(b"in/empty.dat"), b"\r"),  # a carriage return alone
        (received(b"in/b.bin"), b"\r\n\n\n"),  # extra line feeds vanish
        (received(b"in/setup.exe"), b"\r\n"),
-       (b"+ 22 Dec 13:10:00 BINK End, Total 4", b""),  # no line end at all
+       # Cut by an end-of-file mark: the mark becomes its line end.
+       (b"+ 22 Dec 13:10:00 BINK End, Total 4", b"\x1a"),
        ]
 )
+# Kept as they stand, after the mark. (A received line here would be handled
+# by the next run, and no two runs would end alike.)
+AFTER_MARK = b"  22 Dec 13:10:01 BINK    appended after the mark\r\n"
 
 RECEIVED = {  # disk name -> old bytes (None: missing)
     "in/a.zip": b"PK\x03\x04" + bytes(range(256)) * 8,
@@ -72,12 +76,12 @@ OLD_JOURNAL = (marked(received(b"in/earlier.txt")) + b"\r\n"
 
 
 def old_log():
-    return b"".join(line + end for line, end in LINES)
+    return b"".join(line + end for line, end in LINES) + AFTER_MARK
 
 
 def new_log():
     """What a completed run leaves as the log."""
-    return b"".join(rewritten(line) + b"\r\n" for line, _ in LINES)
+    return b"".join(rewritten(line) + b"\r\n" for line, _ in LINES) + AFTER_MARK
 
 
 def journal_additions():

@@ -54,9 +54,11 @@ std::vector<LogLine> lines() {
 // run, once the mark is gone, and no two runs would end alike.)
 const std::string kAfterMark = "  22 Dec 13:10:01 BINK    bytes after the mark" + kLineEnd;
 
+// The mark cuts the last line, and becomes its line end.
 std::string old_log() {
   std::string log;
   for (const LogLine& line : lines()) log += line.text + kLineEnd;
+  log.resize(log.size() - kLineEnd.size());
   return log + kEndOfFileMark + kAfterMark;
 }
 
@@ -96,7 +98,7 @@ std::string pass_new_log() {
   std::string log;
   for (const LogLine& line : lines())
     log += (line.redated ? marked(line.text) : line.text) + kLineEnd;
-  return log + kAfterMark;  // the mark itself is dropped
+  return log + kAfterMark;  // the mark itself is gone
 }
 
 std::string pass_journal_additions() {

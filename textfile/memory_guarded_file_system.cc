@@ -1,0 +1,116 @@
+#include "textfile/memory_guarded_file_system.h"
+
+#include <new>
+#include <type_traits>
+
+namespace quillmar {
+
+namespace {
+
+template <typename Request>
+auto guarded(Request&& request) -> decltype(request()) {
+  using Answer = decltype(request());
+  try {
+    return request();
+  } catch (const std::bad_alloc&) {
+    Outcome exhausted = refused(Refusal::program_memory_exhausted);
+    if constexpr (std::is_same_v<Answer, Outcome>) {
+      return exhausted;
+    } else {
+      return Answer{{}, exhausted};
+    }
+  }
+}
+
+}  // namespace
+
+Result<Handle> MemoryGuardedFileSystem::open(std::string_view path, Access access,
+                                             Opening opening) {
+  return guarded([&] { return inner_.open(path, access, opening); });
+}
+
+Result<Handle> MemoryGuardedFileSystem::open_device(Device device, Access access) {
+  return guarded([&] { return inner_.open_device(device, access); });
+}
+
+Result<std::size_t> MemoryGuardedFileSystem::read(Handle handle, char* into, std::size_t count) {
+  return guarded([&] { return inner_.read(handle, into, count); });
+}
+
+Result<std::size_t> MemoryGuardedFileSystem::write(Handle handle, std::string_view bytes) {
+  return guarded([&] { return inner_.write(handle, bytes); });
+}
+
+Result<std::size_t> MemoryGuardedFileSystem::read_at(Handle handle, std::uint64_t offset,
+                                                     char* into, std::size_t count) {
+  return guarded([&] { return inner_.read_at(handle, offset, into, count); });
+}
+
+Result<std::size_t> MemoryGuardedFileSystem::write_at(Handle handle, std::uint64_t offset,
+                                                      std::string_view bytes) {
+  return guarded([&] { return inner_.write_at(handle, offset, bytes); });
+}
+
+Outcome MemoryGuardedFileSystem::close(Handle handle) {
+  return guarded([&] { return inner_.close(handle); });
+}
+
+Outcome MemoryGuardedFileSystem::flush(Handle handle) {
+  return guarded([&] { return inner_.flush(handle); });
+}
+
+Outcome MemoryGuardedFileSystem::flush_written_files() {
+  return guarded([&] { return inner_.flush_written_files(); });
+}
+
+Outcome MemoryGuardedFileSystem::flush_directory_of(std::string_view path) {
+  return guarded([&] { return inner_.flush_directory_of(path); });
+}
+
+Result<FileId> MemoryGuardedFileSystem::identity(Handle handle) {
+  return guarded([&] { return inner_.identity(handle); });
+}
+
+Result<FileId> MemoryGuardedFileSystem::identity(std::string_view path) {
+  return guarded([&] { return inner_.identity(path); });
+}
+
+Result<std::uint64_t> MemoryGuardedFileSystem::length(Handle handle) {
+  return guarded([&] { return inner_.length(handle); });
+}
+
+Result<bool> MemoryGuardedFileSystem::held_elsewhere(Handle handle) {
+  return guarded([&] { return inner_.held_elsewhere(handle); });
+}
+
+Outcome MemoryGuardedFileSystem::hold(Handle handle) {
+  return guarded([&] { return inner_.hold(handle); });
+}
+
+Outcome MemoryGuardedFileSystem::copy_attributes(Handle from, Handle to) {
+  return guarded([&] { return inner_.copy_attributes(from, to); });
+}
+
+Outcome MemoryGuardedFileSystem::check_removable(std::string_view path) {
+  return guarded([&] { return inner_.check_removable(path); });
+}
+
+Outcome MemoryGuardedFileSystem::replace(std::string_view to, std::string_view from, Handle held) {
+  return guarded([&] { return inner_.replace(to, from, held); });
+}
+
+Result<Swap> MemoryGuardedFileSystem::exchange(std::string_view to, std::string_view from,
+                                               Handle held) {
+  return guarded([&] { return inner_.exchange(to, from, held); });
+}
+
+Outcome MemoryGuardedFileSystem::remove(std::string_view path, Handle held) {
+  return guarded([&] { return inner_.remove(path, held); });
+}
+
+Outcome MemoryGuardedFileSystem::list_directory(std::string_view directory,
+                                                const std::function<void(std::string_view)>& each) {
+  return guarded([&] { return inner_.list_directory(directory, each); });
+}
+
+}  // namespace quillmar
