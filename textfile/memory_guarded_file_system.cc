@@ -24,6 +24,10 @@ auto guarded(Request&& request) -> decltype(request()) {
 
 }  // namespace
 
+Outcome MemoryGuardedFileSystem::act_for_owner_of(std::string_view path) {
+  return guarded([&] { return inner_.act_for_owner_of(path); });
+}
+
 Result<Handle> MemoryGuardedFileSystem::open(std::string_view path, Access access,
                                              Opening opening) {
   return guarded([&] { return inner_.open(path, access, opening); });
@@ -49,6 +53,10 @@ Result<std::size_t> MemoryGuardedFileSystem::read_at(Handle handle, std::uint64_
 Result<std::size_t> MemoryGuardedFileSystem::write_at(Handle handle, std::uint64_t offset,
                                                       std::string_view bytes) {
   return guarded([&] { return inner_.write_at(handle, offset, bytes); });
+}
+
+Outcome MemoryGuardedFileSystem::stamp_empty_file(Handle handle) {
+  return guarded([&] { return inner_.stamp_empty_file(handle); });
 }
 
 Outcome MemoryGuardedFileSystem::close(Handle handle) {

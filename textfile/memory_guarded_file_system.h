@@ -13,6 +13,7 @@ class MemoryGuardedFileSystem : public FileSystem {
  public:
   explicit MemoryGuardedFileSystem(FileSystem& inner) : inner_(inner) {}
 
+  Outcome act_for_owner_of(std::string_view path) override;
   Result<Handle> open(std::string_view path, Access access, Opening opening) override;
   Result<Handle> open_device(Device device, Access access) override;
   Result<std::size_t> read(Handle handle, char* into, std::size_t count) override;
@@ -21,6 +22,7 @@ class MemoryGuardedFileSystem : public FileSystem {
                               std::size_t count) override;
   Result<std::size_t> write_at(Handle handle, std::uint64_t offset,
                                std::string_view bytes) override;
+  Outcome stamp_empty_file(Handle handle) override;
   Outcome close(Handle handle) override;
   Outcome flush(Handle handle) override;
   Outcome flush_written_files() override;

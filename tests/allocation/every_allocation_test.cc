@@ -65,6 +65,10 @@ struct Exempt {
 class ExemptFileSystem : public FileSystem {
  public:
   explicit ExemptFileSystem(MemoryFileSystem& fs) : fs_(fs) {}
+  Outcome act_for_owner_of(std::string_view path) override {
+    Exempt e;
+    return fs_.act_for_owner_of(path);
+  }
   Result<Handle> open(std::string_view path, Access access, Opening opening) override {
     Exempt e;
     return fs_.open(path, access, opening);
@@ -90,6 +94,10 @@ class ExemptFileSystem : public FileSystem {
                                std::string_view bytes) override {
     Exempt e;
     return fs_.write_at(handle, offset, bytes);
+  }
+  Outcome stamp_empty_file(Handle handle) override {
+    Exempt e;
+    return fs_.stamp_empty_file(handle);
   }
   Outcome close(Handle handle) override {
     Exempt e;
