@@ -142,6 +142,38 @@ void put_in_place(OpenFileTable& files, std::string_view argument, const Tempora
   files.close_all_files();
 }
 
+void flush_journal(OpenFileTable& files) {
+  files.flush(FileNumber::journal, Step::flush_journal);
+  // A journal created by this run is no use unless its name survives too.
+  if (!files.names_device(FileNumber::journal))
+    files.flush_directory_of(kJournalName, Step::flush_journal);
+}
+
+// A device is no file to replace.
+void refuse_device_log(OpenFileTable& files) {
+  if (files.names_device(FileNumber::log) || files.names_device(FileNumber::temporary_log))
+    stop_with_error(Error::no_such_file, Step::check_log_replaceable);
+}
+
+// Only a marked line or an end-of-file mark needs a new log. Without them the
+// copy differs from the log at most in line ends that the next run reads
+// alike, and the log need not become another file, with a new date.
+bool log_needs_replacing(OpenFileTable& files) {
+  return files.bytes_written(FileNumber::journal) > 0 ||
+         files.met_end_of_file_mark(FileNumber::log);
+}
+
+// The log stays the very file it was, its bytes and its date untouched; the
+// copy goes while the run holds it, for good before the run ends. A journal
+// this run created still keeps its name.
+void leave_log(OpenFileTable& files, const TemporaryName& temporary) {
+  flush_journal(files);
+  refuse_device_log(files);
+  files.remove(temporary.path, FileNumber::temporary_log, Step::remove_unneeded_temporary_log);
+  files.close_all_files();
+  files.flush_directory_of(temporary.path, Step::remove_unneeded_temporary_log);
+}
+
 // Everything is made durable before the swap, so that a crash leaves either
 // the old log or the complete new one, and never a marked line whose file
 // lost its new date.
@@ -149,14 +181,9 @@ void replace_log(OpenFileTable& files, std::string_view argument, const Temporar
   files.hand_over(FileNumber::temporary_log, Step::hand_over_temporary_log);
   files.copy_attributes(FileNumber::log, FileNumber::temporary_log, Step::copy_log_attributes);
   files.flush(FileNumber::temporary_log, Step::flush_temporary_log);
-  files.flush(FileNumber::journal, Step::flush_journal);
-  // A journal created by this run is no use unless its name survives too.
-  if (!files.names_device(FileNumber::journal))
-    files.flush_directory_of(kJournalName, Step::flush_journal);
+  flush_journal(files);
   files.flush_written_files(Step::flush_received_files);
-  // A device is no file to replace.
-  if (files.names_device(FileNumber::log) || files.names_device(FileNumber::temporary_log))
-    stop_with_error(Error::no_such_file, Step::check_log_replaceable);
+  refuse_device_log(files);
   files.check_removable(argument, Step::check_log_replaceable);
   refuse_changed_log(files, argument);
   put_in_place(files, argument, temporary);
@@ -177,7 +204,11 @@ void run_rewrite_pass(OpenFileTable& files, std::string_view argument) {
                        open_step(temporary));
   refuse_other_file_system(files);
   copy_log(files);
-  replace_log(files, argument, temporary);
+  if (log_needs_replacing(files)) {
+    replace_log(files, argument, temporary);
+  } else {
+    leave_log(files, temporary);
+  }
 }
 
 }  // namespace quillmar

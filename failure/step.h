@@ -44,6 +44,8 @@ enum class Step : int {
   flush_directories = 36,
   restore_log = 37,
   remove_old_log = 38,
+  // 39: the line end written where an end-of-file mark cut a line.
+  remove_unneeded_temporary_log = 40,  // nothing marked: the log is left as it was
 };
 
 inline constexpr Step kEveryStep[] = {
@@ -85,6 +87,7 @@ inline constexpr Step kEveryStep[] = {
     Step::flush_directories,
     Step::restore_log,
     Step::remove_old_log,
+    Step::remove_unneeded_temporary_log,
 };
 
 constexpr int location(Step step) {

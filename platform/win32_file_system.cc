@@ -450,13 +450,18 @@ Result<Swap> Win32FileSystem::exchange(std::string_view, std::string_view, Handl
   return {Swap::not_supported, {}};  // Windows cannot swap two files
 }
 
-// Only a swap leaves the old log under the temporary name, so the pass never
-// asks this on Windows.
+// Only a swap leaves the old log under the temporary name, so the pass asks
+// this on Windows only of its own copy, when the log needs no replacing. The
+// copy shares nothing, so it is deleted through the handle that holds it,
+// when that is closed.
 Outcome Win32FileSystem::remove(std::string_view name, Handle held) {
   Result<std::string> prepared = prepared_name(name);
   if (!prepared.ok()) return prepared.outcome;
   if (Outcome named = names_held_file(prepared.value, held); !named.ok()) return named;
-  if (!DeleteFileA(prepared.value.c_str())) return last_error();
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  if (!SetFileInformationByHandle(system_handle(held), FileDispositionInfo, &disposition,
+                                  sizeof disposition))
+    return last_error();
   return {};
 }
 

@@ -115,6 +115,56 @@ TEST_F(RewritePassTest, AnEmptyReceivedFileIsStampedWhereAByteWouldBeWrittenBack
   EXPECT_EQ(fs.open_handles(), 0);
 }
 
+// Only a marked line or an end-of-file mark needs a new log. Without them the
+// log stays the very file it was, even where the copy would differ in its
+// line ends; the copy is removed and the journal is still created.
+TEST_F(RewritePassTest, ARunThatMarksNothingLeavesTheLogAsItWas) {
+  struct Case {
+    const char* what;
+    std::string log;
+    bool replaced;
+  } cases[] = {
+      {"an empty log", "", false},
+      {"no received line", kSession, false},
+      {"lines marked by an earlier run", kSession + marked(kReport), false},
+      {"a mail bundle alone", kBundle, false},
+      {"bare line feeds", "+ 22 Dec 13:00:00 BINK Session\n+ 22 Dec 13:00:09 BINK End\n", false},
+      {"a lone carriage return and no last line end", "a\rb", false},
+      {"a line longer than the bytes examined", std::string(70000, 'x') + "\r\n", false},
+      {"an end-of-file mark", kSession + "\x1a", true},
+      {"a marked line", kSession + kReport, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs = MemoryFileSystem();
+    plain = MemoryErrorOutput();
+    SetUp();
+    fs.add_file("bink.log", c.log);
+    fs.add_file("bink.$$$", "left by a run that stopped\r\n");
+    MemoryFileSystem::File before = fs.file("bink.log");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(plain.text(), "");
+    EXPECT_EQ(fs.file("bink.log").node != before.node, c.replaced);
+    if (!c.replaced) {
+      EXPECT_EQ(fs.file("bink.log"), before);  // its bytes and its date too
+      EXPECT_EQ(fs.count(Call::exchange) + fs.count(Call::replace), 0);
+    }
+    EXPECT_FALSE(fs.exists("bink.$$$"));
+    EXPECT_TRUE(fs.exists("quillmar.log"));
+    EXPECT_EQ(fs.open_handles(), 0);
+  }
+}
+
+TEST_F(RewritePassTest, AFailureToRemoveTheUnneededCopyLeavesTheLogAsItWas) {
+  fs.add_file("bink.log", kSession);
+  fs.fail(Call::remove, 1, failed(MediumFailure::write_fault));
+  EXPECT_EQ(run(), 72);
+  EXPECT_EQ(plain.text(), "Error 72  at pgm-ctr: 40 \n");
+  EXPECT_EQ(bytes("bink.log"), kSession);
+  EXPECT_TRUE(fs.exists("bink.$$$"));  // the next run removes it
+  EXPECT_EQ(fs.open_handles(), 0);
+}
+
 // What is left on disk when a request fails at each stage of the run.
 TEST_F(RewritePassTest, LeavesTheFilesAsTheStageOfTheFailureSays) {
   struct Case {
