@@ -109,8 +109,20 @@ void rename_in_place(OpenFileTable& files, std::string_view argument,
   files.close_all_files();
 }
 
+// The swap changed directories, not files: until they are flushed a power
+// loss may undo it.
+void flush_directories(OpenFileTable& files, std::string_view argument,
+                       const TemporaryName& temporary) {
+  files.flush_directory_of(argument, Step::flush_directories);
+  files.flush_directory_of(temporary.path, Step::flush_directories);
+}
+
+// The swap back is flushed too: a power loss that kept the first swap alone
+// would leave the old log, with the mailer's line, under the temporary name,
+// where the next run removes it. A failed flush is the report then.
 void put_back(OpenFileTable& files, std::string_view argument, const TemporaryName& temporary) {
   files.swap(argument, temporary.path, FileNumber::log, Step::restore_log);
+  flush_directories(files, argument, temporary);
 }
 
 // The look at the old log right after the swap. One that fails puts the old
@@ -187,8 +199,7 @@ void replace_log(OpenFileTable& files, std::string_view argument, const Temporar
   files.check_removable(argument, Step::check_log_replaceable);
   refuse_changed_log(files, argument);
   put_in_place(files, argument, temporary);
-  files.flush_directory_of(argument, Step::flush_directories);
-  files.flush_directory_of(temporary.path, Step::flush_directories);
+  flush_directories(files, argument, temporary);
 }
 
 }  // namespace

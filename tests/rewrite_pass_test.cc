@@ -284,6 +284,28 @@ TEST_F(RewritePassTest, PutsTheOldLogBackWhenAMailerWroteToItJustBeforeTheSwap) 
   EXPECT_EQ(fs.count(Call::exchange), 2);
 }
 
+// The swap back changes the directories as the swap did, and is flushed as
+// the swap is; a failure of that flush is what the run reports.
+TEST_F(RewritePassTest, ThePutBackIsFlushedAndAFailedFlushIsTheReport) {
+  fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
+  EXPECT_EQ(run(), 51);
+  const auto& calls = fs.calls();
+  auto swapped_back = std::find(calls.rbegin(), calls.rend(), Call::exchange);
+  EXPECT_EQ(std::count(calls.rbegin(), swapped_back, Call::flush_directory), 2);
+
+  fs = MemoryFileSystem();
+  plain = MemoryErrorOutput();
+  SetUp();
+  fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
+  // The first flush of a directory is the journal's, before the swap.
+  fs.fail(Call::flush_directory, 2, failed(MediumFailure::write_fault));
+  EXPECT_EQ(run(), 72);
+  EXPECT_EQ(plain.text(), "Error 72  at pgm-ctr: 36 \n");
+  EXPECT_EQ(bytes("bink.log"), kLog + "appended\r\n");  // put back all the same
+  EXPECT_EQ(fs.count(Call::exchange), 2);
+  EXPECT_EQ(fs.open_handles(), 0);
+}
+
 TEST_F(RewritePassTest, ReplacesTheLogByARenameWhereTheFileSystemCannotSwap) {
   fs.cannot_swap();
   EXPECT_EQ(run(), 0);
