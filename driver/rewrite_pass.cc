@@ -53,6 +53,20 @@ void refuse_other_file_system(OpenFileTable& files) {
     stop_with_error(Error::other_drive, Step::check_same_file_system);
 }
 
+// Once the run holds its temporary log, it holds the log too, and makes sure
+// that it is alone with it: another run that holds the log, opened it under
+// this name and replaced it meanwhile, or has it open now would re-date and
+// journal the same lines, and so would a mailer lose lines it keeps writing.
+// Found now, nothing is re-dated yet.
+void hold_log(OpenFileTable& files, std::string_view argument, const TemporaryName& temporary) {
+  if (files.names_device(FileNumber::log)) return;  // no other run can replace a device
+  Step step = open_step(temporary);
+  files.hold(FileNumber::log, step);
+  std::optional<FileId> named = files.identity(argument, step);
+  if (named != files.identity(FileNumber::log, step) || files.held_elsewhere(FileNumber::log, step))
+    stop_with_error(Error::log_changed, step);
+}
+
 bool not_received(std::string_view line) {
   return !is_received_line(line);
 }
@@ -87,15 +101,14 @@ bool grown_or_held(OpenFileTable& files) {
   return length != files.bytes_read(FileNumber::log) || held;
 }
 
-// The log is held against other runs from here on: after the swap it lies
-// under the temporary name, where another run would take it for a file left
-// by a run that stopped.
+// The log is held against other runs since step 3 or 4: after the swap it
+// lies under the temporary name, where another run would take it for a file
+// left by a run that stopped.
 void refuse_changed_log(OpenFileTable& files, std::string_view argument) {
   std::optional<FileId> named = files.identity(argument, Step::check_log_unchanged);
   std::optional<FileId> read = files.identity(FileNumber::log, Step::check_log_unchanged);
   if (named != read || grown_or_held(files))
     stop_with_error(Error::log_changed, Step::check_log_unchanged);
-  files.hold(FileNumber::log, Step::check_log_unchanged);
 }
 
 // Where the file system cannot swap, a plain rename replaces the log after
@@ -213,6 +226,7 @@ void run_rewrite_pass(OpenFileTable& files, std::string_view argument) {
   refuse_journal_as_log(files);
   files.open_text_file(temporary.path, Mode::write, FileNumber::temporary_log,
                        open_step(temporary));
+  hold_log(files, argument, temporary);
   refuse_other_file_system(files);
   copy_log(files);
   if (log_needs_replacing(files)) {

@@ -368,9 +368,12 @@ Result<bool> Win32FileSystem::held_elsewhere(Handle handle) {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(look, &size)) return {false, last_error()};
   last_look_.length = static_cast<std::uint64_t>(size.QuadPart);
+  // A look with no length asked before it (the one once the copy is held)
+  // lets go at once: a mailer may write to the log during the pass.
+  std::optional<std::uint64_t> given = file->second.length_given;
+  if (!given) let_go_of_last_look();
   // A program that appended and let go since the length was asked held it
   // open in the meantime.
-  std::optional<std::uint64_t> given = file->second.length_given;
   return {given && given != last_look_.length, {}};
 }
 

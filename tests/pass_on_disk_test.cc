@@ -338,22 +338,58 @@ TEST_F(PassOnDisk, RefusesToReplaceALogRenamedAwayDuringThePass) {
 // must neither die of that nor miss it.
 TEST_F(PassOnDisk, NoticesAMailerThatOpensTheLogWhileItLooks) {
   if (!have_strace()) GTEST_SKIP() << "needs strace";
-  put("bink.log", kLogToReplace);
-  // The third file-control request: the signal for the lease, the lease, and
-  // the question whether it is being broken.
-  pid_t tracer = start_held_at(dir.path(), "fcntl", SYS_fcntl, 3);
-  ASSERT_GT(tracer, 0) << "the program never took the lease";
-  int mailer = open(at("bink.log").c_str(), O_WRONLY | O_APPEND);
-  ASSERT_GE(mailer, 0);
-  ASSERT_EQ(write(mailer, "appended\r\n", 10), 10);
-  close(mailer);
-  EXPECT_EQ(exit_status(tracer), 51);
-  EXPECT_EQ(get("errors"), report(51, 33));
-  EXPECT_EQ(get("bink.log"), kLogToReplace + "appended\r\n");
+  // Each look makes four file-control requests: the signal for the lease,
+  // the lease, the question whether it is being broken, and its release.
+  // The first look is once the copy is held, the second before the swap.
+  struct Case {
+    int question;  // the file-control request held
+    int step;
+  } cases[] = {{3, 3}, {7, 33}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    put("bink.log", kLogToReplace);
+    pid_t tracer = start_held_at(dir.path(), "fcntl", SYS_fcntl, c.question);
+    ASSERT_GT(tracer, 0) << "the program never took the lease";
+    int mailer = open(at("bink.log").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(mailer, 0);
+    ASSERT_EQ(write(mailer, "appended\r\n", 10), 10);
+    close(mailer);
+    EXPECT_EQ(exit_status(tracer), 51);
+    EXPECT_EQ(get("errors"), report(51, c.step));
+    EXPECT_EQ(get("bink.log"), kLogToReplace + "appended\r\n");
+  }
 }
 
+// Two runs on one log, the first slowed right after its open of the log (its
+// open of the journal waits a second under strace), the second started
+// meanwhile: the second finds the log open in the first and stops before it
+// re-dates anything; the first then handles every line, once.
+TEST_F(PassOnDisk, ASecondRunMeetingTheFirstsOpenLogStopsBeforeReDating) {
+  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  put("in/a.txt", "a");
+  put("in/b.txt", "b");
+  const std::vector<std::string> received = {received_line("in/a.txt"), received_line("in/b.txt")};
+  put("bink.log", kSession + lines(received));
+  std::string binary = QUILLMAR_BINARY;
+  std::string command =
+      "cd '" + dir.path() +
+      "' && { ASAN_OPTIONS=detect_leaks=0 setsid -w strace -qq -o /dev/null " +
+      "-P quillmar.log -e trace=openat -e inject=openat:delay_enter=1000000:when=1 '" + binary +
+      "' bink.log 2>first </dev/null; echo $? >>first; } & sleep 0.3; cd '" + dir.path() +
+      "' && setsid -w '" + binary + "' bink.log 2>second </dev/null; echo $? >>second; wait";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(get("first"), "0\n");
+  EXPECT_EQ(get("second"), report(51, 3) + "51\n");
+  EXPECT_EQ(get("bink.log"),
+            kSession + lines({marked_line(received[0]), marked_line(received[1])}));
+  EXPECT_EQ(get("quillmar.log"), lines({marked_line(received[0]), marked_line(received[1])}));
+}
+
+// A mailer that keeps the log open when the run starts stops it early.
 TEST_F(PassOnDisk, RefusesToReplaceALogThatAnotherProgramHoldsOpen) {
-  put("bink.log", kLogToReplace);
+  const std::string log = kSession + received_line("in/a.txt") + "\r\n";
+  put("in/a.txt", "a");
+  put("bink.log", log);
   pid_t holder = fork();
   ASSERT_GE(holder, 0);
   if (holder == 0) {
@@ -367,8 +403,11 @@ TEST_F(PassOnDisk, RefusesToReplaceALogThatAnotherProgramHoldsOpen) {
   ProgramRun result = run();
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
-  EXPECT_EQ(result.errors, report(51, 33));
-  EXPECT_EQ(get("bink.log"), kLogToReplace);
+  // Seen once the copy is held, before anything is re-dated or journaled.
+  EXPECT_EQ(result.errors, report(51, 3));
+  EXPECT_EQ(get("bink.log"), log);
+  EXPECT_FALSE(redated("in/a.txt"));
+  EXPECT_EQ(get("quillmar.log"), "");
   EXPECT_EQ(run().status, 0);  // once the other program has let go
 }
 

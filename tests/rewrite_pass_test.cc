@@ -258,8 +258,11 @@ TEST_F(RewritePassTest, RefusesToReplaceALogThatChangedDuringThePass) {
          fs.before(Call::check_removable, 1, [&fs] { fs.add_file("bink.log", "new log\r\n"); });
        },
        "new log\r\n"},
-      {"held open by another program",
-       [](MemoryFileSystem& fs) { fs.file("bink.log").held_elsewhere = true; }, kLog},
+      {"opened by another program during the pass",
+       [](MemoryFileSystem& fs) {
+         fs.before(Call::read_at, 1, [&fs] { fs.file("bink.log").held_elsewhere = true; });
+       },
+       kLog},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
@@ -414,12 +417,65 @@ TEST_F(RewritePassTest, ATemporaryNameThatAnotherRunHoldsStopsTheRunBeforeAnyReD
   }
 }
 
-TEST_F(RewritePassTest, ALogThatAnotherRunHoldsIsNotSwapped) {
-  fs.before(Call::hold, 1, [this] { fs.file("bink.log").held_by_another_run = true; });
-  EXPECT_EQ(run(), 51);
-  EXPECT_EQ(plain.text(), "Error 51  at pgm-ctr: 33 \n");
-  EXPECT_EQ(bytes("bink.log"), kLog);
-  EXPECT_EQ(fs.count(Call::exchange), 0);
+// Once the run holds its copy, it holds the log: one that another run
+// holds, or another program has open, stops it before any re-dating.
+TEST_F(RewritePassTest, ALogHeldElsewhereStopsTheRunOnceItsCopyIsHeld) {
+  struct Case {
+    const char* what;
+    std::function<void(MemoryFileSystem::File&)> make;
+  } cases[] = {
+      {"held by another run", [](MemoryFileSystem::File& log) { log.held_by_another_run = true; }},
+      {"open in another program", [](MemoryFileSystem::File& log) { log.held_elsewhere = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs = MemoryFileSystem();
+    plain = MemoryErrorOutput();
+    SetUp();
+    c.make(fs.file("bink.log"));
+    EXPECT_EQ(run(), 51);
+    EXPECT_EQ(plain.text(), "Error 51  at pgm-ctr: 3 \n");
+    EXPECT_EQ(bytes("bink.log"), kLog);
+    EXPECT_EQ(bytes("quillmar.log"), "");
+    EXPECT_EQ(fs.file("in/report.txt").stamp, 0u);
+    EXPECT_EQ(fs.open_handles(), 0);
+  }
+}
+
+// A second run on the same log, run whole in the moment before each request
+// of the first in turn: whichever order they meet in, every received line is
+// handled once, and a run that stops stops once its copy is held, before it
+// has re-dated or journaled anything.
+TEST_F(RewritePassTest, TwoRunsOnOneLogHandleEveryLineOnce) {
+  run();
+  const std::vector<Call> clean = fs.calls();
+  const std::string rewritten = kSession + marked(kReport) + kBundle + marked(kNotes);
+  for (std::size_t point = 0; point < clean.size(); ++point) {
+    int occurrence =
+        static_cast<int>(std::count(clean.begin(), clean.begin() + point + 1, clean[point]));
+    SCOPED_TRACE("the second run before the first's " +
+                 std::string(MemoryFileSystem::name_of(clean[point])) + " #" +
+                 std::to_string(occurrence));
+    fs = MemoryFileSystem();
+    plain = MemoryErrorOutput();
+    SetUp();
+    MemoryDisplay second_display{80, 25, {25, 1}, false};
+    MemoryErrorOutput second_plain;
+    int second = -1;
+    fs.before(clean[point], occurrence,
+              [&] { second = run_program("bink.log", fs, second_display, second_plain); });
+    int first = run();
+    ASSERT_NE(second, -1);
+    EXPECT_TRUE(first == 0 || second == 0) << first << " and " << second;
+    for (const MemoryErrorOutput* stopped : {&plain, &second_plain})
+      if (!stopped->text().empty()) {
+        EXPECT_EQ(stopped->text(), "Error 51  at pgm-ctr: 3 \n");
+      }
+    EXPECT_EQ(bytes("bink.log"), rewritten);
+    EXPECT_EQ(bytes("quillmar.log"), marked(kReport) + marked(kNotes));
+    EXPECT_FALSE(fs.exists("bink.$$$") && first == 0 && second == 0);
+    EXPECT_EQ(fs.open_handles(), 0);
+  }
 }
 
 // Before each request by name under the temporary name, the name must still
@@ -465,7 +521,9 @@ TEST_F(RewritePassTest, ALookThatFailsRightAfterTheSwapPutsTheOldLogBack) {
     fs = MemoryFileSystem();
     plain = MemoryErrorOutput();
     SetUp();
-    fs.fail(call, 2, failed(MediumFailure::read_fault));  // the first look is before the swap
+    // The looks before: one at the length, two for another holder (once the
+    // copy is held, and before the swap).
+    fs.fail(call, call == Call::length ? 2 : 3, failed(MediumFailure::read_fault));
     EXPECT_EQ(run(), 72);
     EXPECT_EQ(plain.text(), "Error 72  at pgm-ctr: 33 \n");
     EXPECT_EQ(bytes("bink.log"), kLog);

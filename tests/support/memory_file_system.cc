@@ -417,6 +417,9 @@ Result<bool> MemoryFileSystem::held_elsewhere(Handle handle) {
     return {false, injected};
   OpenFile* open = find(handle);
   if (!open || !open->file) return {false, refused(Refusal::invalid_handle)};
+  // Any other handle on the file counts, as it keeps a write lease away.
+  for (const auto& [other, opened] : handles_)
+    if (other != handle && opened.file == open->file) return {true, {}};
   return {open->file->held_elsewhere, {}};
 }
 

@@ -88,7 +88,7 @@ class MemoryFileSystem : public FileSystem {
     // The clock's value at the last write of a byte or more through a handle,
     // or at the last stamp of the file while it was empty.
     std::uint64_t stamp = 0;
-    bool held_elsewhere = false;
+    bool held_elsewhere = false;       // as by another program; other handles on it count too
     bool held_by_another_run = false;  // as by another run of this program
 
     friend bool operator==(const File&, const File&) = default;
