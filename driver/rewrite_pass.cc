@@ -58,6 +58,20 @@ void refuse_other_file_system(OpenFileTable& files) {
     stop_with_error(Error::other_drive, Step::check_same_file_system);
 }
 
+// Once the run holds its temporary log, it holds the log too, and makes sure
+// that it is alone with it: another run that holds the log, opened it under
+// this name and replaced it meanwhile, or has it open now would re-date and
+// journal the same lines, and so would a mailer lose lines it keeps writing.
+// Found now, nothing is re-dated yet.
+void hold_log(OpenFileTable& files, std::string_view argument, const TemporaryName& temporary) {
+  if (files.names_device(FileNumber::log)) return;  // no other run can replace a device
+  Step step = open_step(temporary);
+  files.hold(FileNumber::log, step);
+  std::optional<FileId> named = files.identity(argument, step);
+  if (named != files.identity(FileNumber::log, step) || files.held_elsewhere(FileNumber::log, step))
+    stop_with_error(Error::log_changed, step);
+}
+
 bool not_received(std::string_view line) {
   return !is_received_line(line);
 }
@@ -95,15 +109,14 @@ bool grown_or_held(OpenFileTable& files) {
   return length != files.bytes_read(FileNumber::log) || held;
 }
 
-// The log is held against other runs from here on: after the swap it lies
-// under the temporary name, where another run would take it for a file left
-// by a run that stopped.
+// The log is held against other runs since step 3 or 4: after the swap it
+// lies under the temporary name, where another run would take it for a file
+// left by a run that stopped.
 void refuse_changed_log(OpenFileTable& files, std::string_view argument) {
   std::optional<FileId> named = files.identity(argument, Step::check_log_unchanged);
   std::optional<FileId> read = files.identity(FileNumber::log, Step::check_log_unchanged);
   if (named != read || grown_or_held(files))
     stop_with_error(Error::log_changed, Step::check_log_unchanged);
-  files.hold(FileNumber::log, Step::check_log_unchanged);
 }
 
 // Where the file system cannot swap, a plain rename replaces the log after
@@ -117,8 +130,20 @@ void rename_in_place(OpenFileTable& files, std::string_view argument,
   files.close_all_files();
 }
 
+// The swap changed directories, not files: until they are flushed a power
+// loss may undo it.
+void flush_directories(OpenFileTable& files, std::string_view argument,
+                       const TemporaryName& temporary) {
+  files.flush_directory_of(argument, Step::flush_directories);
+  files.flush_directory_of(temporary.path, Step::flush_directories);
+}
+
+// The swap back is flushed too: a power loss that kept the first swap alone
+// would leave the old log, with the mailer's line, under the temporary name,
+// where the next run removes it. A failed flush is the report then.
 void put_back(OpenFileTable& files, std::string_view argument, const TemporaryName& temporary) {
   files.swap(argument, temporary.path, FileNumber::log, Step::restore_log);
+  flush_directories(files, argument, temporary);
 }
 
 // The look at the old log right after the swap. One that fails puts the old
@@ -150,6 +175,38 @@ void put_in_place(OpenFileTable& files, std::string_view argument, const Tempora
   files.close_all_files();
 }
 
+void flush_journal(OpenFileTable& files) {
+  files.flush(FileNumber::journal, Step::flush_journal);
+  // A journal created by this run is no use unless its name survives too.
+  if (!files.names_device(FileNumber::journal))
+    files.flush_directory_of(kJournalName, Step::flush_journal);
+}
+
+// A device is no file to replace.
+void refuse_device_log(OpenFileTable& files) {
+  if (files.names_device(FileNumber::log) || files.names_device(FileNumber::temporary_log))
+    stop_with_error(Error::no_such_file, Step::check_log_replaceable);
+}
+
+// Only a marked line or an end-of-file mark needs a new log. Without them the
+// copy differs from the log at most in line ends that the next run reads
+// alike, and the log need not become another file, with a new date.
+bool log_needs_replacing(OpenFileTable& files) {
+  return files.bytes_written(FileNumber::journal) > 0 ||
+         files.met_end_of_file_mark(FileNumber::log);
+}
+
+// The log stays the very file it was, its bytes and its date untouched; the
+// copy goes while the run holds it, for good before the run ends. A journal
+// this run created still keeps its name.
+void leave_log(OpenFileTable& files, const TemporaryName& temporary) {
+  flush_journal(files);
+  refuse_device_log(files);
+  files.remove(temporary.path, FileNumber::temporary_log, Step::remove_unneeded_temporary_log);
+  files.close_all_files();
+  files.flush_directory_of(temporary.path, Step::remove_unneeded_temporary_log);
+}
+
 // Everything is made durable before the swap, so that a crash leaves either
 // the old log or the complete new one, and never a marked line whose file
 // lost its new date.
@@ -157,19 +214,13 @@ void replace_log(OpenFileTable& files, std::string_view argument, const Temporar
   files.hand_over(FileNumber::temporary_log, Step::hand_over_temporary_log);
   files.copy_attributes(FileNumber::log, FileNumber::temporary_log, Step::copy_log_attributes);
   files.flush(FileNumber::temporary_log, Step::flush_temporary_log);
-  files.flush(FileNumber::journal, Step::flush_journal);
-  // A journal created by this run is no use unless its name survives too.
-  if (!files.names_device(FileNumber::journal))
-    files.flush_directory_of(kJournalName, Step::flush_journal);
+  flush_journal(files);
   files.flush_written_files(Step::flush_received_files);
-  // A device is no file to replace.
-  if (files.names_device(FileNumber::log) || files.names_device(FileNumber::temporary_log))
-    stop_with_error(Error::no_such_file, Step::check_log_replaceable);
+  refuse_device_log(files);
   files.check_removable(argument, Step::check_log_replaceable);
   refuse_changed_log(files, argument);
   put_in_place(files, argument, temporary);
-  files.flush_directory_of(argument, Step::flush_directories);
-  files.flush_directory_of(temporary.path, Step::flush_directories);
+  flush_directories(files, argument, temporary);
 }
 
 }  // namespace
@@ -187,9 +238,14 @@ void run_rewrite_pass(OpenFileTable& files, std::string_view argument) {
   refuse_journal_as_log(files);
   files.open_text_file(temporary.path, Mode::write, FileNumber::temporary_log,
                        open_step(temporary));
+  hold_log(files, argument, temporary);
   refuse_other_file_system(files);
   copy_log(files);
-  replace_log(files, argument, temporary);
+  if (log_needs_replacing(files)) {
+    replace_log(files, argument, temporary);
+  } else {
+    leave_log(files, temporary);
+  }
 }
 
 }  // namespace quillmar

@@ -44,7 +44,8 @@ enum class Step : int {
   flush_directories = 36,
   restore_log = 37,
   remove_old_log = 38,
-  write_cut_line_end = 39,  // the line end written where a mark cut a line
+  write_cut_line_end = 39,             // the line end written where a mark cut a line
+  remove_unneeded_temporary_log = 40,  // nothing marked: the log is left as it was
 };
 
 inline constexpr Step kEveryStep[] = {
@@ -87,6 +88,7 @@ inline constexpr Step kEveryStep[] = {
     Step::restore_log,
     Step::remove_old_log,
     Step::write_cut_line_end,
+    Step::remove_unneeded_temporary_log,
 };
 
 constexpr int location(Step step) {

@@ -368,9 +368,12 @@ Result<bool> Win32FileSystem::held_elsewhere(Handle handle) {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(look, &size)) return {false, last_error()};
   last_look_.length = static_cast<std::uint64_t>(size.QuadPart);
+  // A look with no length asked before it (the one once the copy is held)
+  // lets go at once: a mailer may write to the log during the pass.
+  std::optional<std::uint64_t> given = file->second.length_given;
+  if (!given) let_go_of_last_look();
   // A program that appended and let go since the length was asked held it
   // open in the meantime.
-  std::optional<std::uint64_t> given = file->second.length_given;
   return {given && given != last_look_.length, {}};
 }
 
@@ -450,13 +453,18 @@ Result<Swap> Win32FileSystem::exchange(std::string_view, std::string_view, Handl
   return {Swap::not_supported, {}};  // Windows cannot swap two files
 }
 
-// Only a swap leaves the old log under the temporary name, so the pass never
-// asks this on Windows.
+// Only a swap leaves the old log under the temporary name, so the pass asks
+// this on Windows only of its own copy, when the log needs no replacing. The
+// copy shares nothing, so it is deleted through the handle that holds it,
+// when that is closed.
 Outcome Win32FileSystem::remove(std::string_view name, Handle held) {
   Result<std::string> prepared = prepared_name(name);
   if (!prepared.ok()) return prepared.outcome;
   if (Outcome named = names_held_file(prepared.value, held); !named.ok()) return named;
-  if (!DeleteFileA(prepared.value.c_str())) return last_error();
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  if (!SetFileInformationByHandle(system_handle(held), FileDispositionInfo, &disposition,
+                                  sizeof disposition))
+    return last_error();
   return {};
 }
 

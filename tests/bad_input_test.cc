@@ -159,18 +159,22 @@ TEST_F(BadInput, ALogThatIsNoOrdinaryFileIsRefusedBeforeAnythingIsCreated) {
 
 TEST_F(BadInput, OneHugeLineWithoutALineEndGoesThroughInBoundedMemory) {
   constexpr std::size_t kSize = 200 * 1024 * 1024;
+  // A marked line first, so that the copy replaces the log.
+  const std::string first = received_line("in/a.txt") + "\r\n";
+  put("in/a.txt", "a");
   {
     std::ofstream out(at("bink.log"), std::ios::binary);
+    out << first;
     std::string chunk(1 << 20, 'x');
     for (std::size_t written = 0; written < kSize; written += chunk.size()) out << chunk;
   }
   ProgramRun result = run();
   ASSERT_EQ(result.status, 0) << result.errors;
-  EXPECT_EQ(std::filesystem::file_size(at("bink.log")), kSize + 2);
+  EXPECT_EQ(std::filesystem::file_size(at("bink.log")), first.size() + kSize + 2);
   EXPECT_LT(result.peak_kib, 64 * 1024) << "peak resident memory in KiB";
   RecordProperty("peak_kib", std::to_string(result.peak_kib));
   std::ifstream in(at("bink.log"), std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(kSize - 1));
+  in.seekg(static_cast<std::streamoff>(first.size() + kSize - 1));
   char tail[3] = {};
   in.read(tail, 3);
   EXPECT_EQ(std::string(tail, 3), "x\r\n");
@@ -196,7 +200,7 @@ TEST_F(BadInput, ADirectoryThatForbidsWritingLeavesTheLogAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     std::filesystem::remove_all(at("work"));
-    put("logs/bink.log", "line\r\n");
+    put("logs/bink.log", "line\r\n\x1a");  // the mark's end needs a new log
     make_directory(at("work"));
     chmod(dir.path().c_str(), 0755);
     chmod(at("logs").c_str(), 0555);
@@ -208,7 +212,7 @@ TEST_F(BadInput, ADirectoryThatForbidsWritingLeavesTheLogAlone) {
     ProgramRun result = run_quillmar(at("work"), {c.argument}, as);
     chmod(at("logs").c_str(), 0755);
     EXPECT_EQ(result.errors, c.report);
-    EXPECT_EQ(get("logs/bink.log"), "line\r\n");
+    EXPECT_EQ(get("logs/bink.log"), "line\r\n\x1a");
     EXPECT_EQ(directory_entries(at("logs")), std::vector<std::string>{"bink.log"});
     EXPECT_EQ(directory_entries(at("work")), c.work);
   }

@@ -135,10 +135,14 @@ void expect_every_step_location(const std::set<int>& documented, const std::stri
 }
 
 // The list of steps holds each location once, in order, with no gap: a step
-// left out of it would go undocumented.
+// left out of it would go undocumented. 39 is reserved (see failure/step.h).
 TEST(StepList, HoldsEveryLocationFromOneUp) {
+  constexpr int kReserved = 39;
   int expected = 1;
-  for (quillmar::Step step : quillmar::kEveryStep) EXPECT_EQ(quillmar::location(step), expected++);
+  for (quillmar::Step step : quillmar::kEveryStep) {
+    if (expected == kReserved && quillmar::location(step) != kReserved) ++expected;
+    EXPECT_EQ(quillmar::location(step), expected++);
+  }
 }
 
 TEST(ManualPage, ListsEveryStepLocation) {

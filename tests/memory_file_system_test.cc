@@ -95,6 +95,44 @@ TEST(PowerLossModel, FlushingWrittenFilesFlushesEverythingOnceAFileWasWrittenRea
   EXPECT_EQ(left.file("journal").bytes, "line");
 }
 
+// With a directory mounted as a file system of its own, the flush of
+// written files flushes only the file systems written read-write: the
+// journal and the log's directory beside them keep what their own flushes
+// saw. A file's identity tells its file system, and no rename crosses one.
+TEST(PowerLossModel, FlushingWrittenFilesFlushesOnlyTheFileSystemsWritten) {
+  MemoryFileSystem fs;
+  fs.add_directory("in");
+  fs.add_directory("mail");
+  fs.mount("in", 3);
+  fs.mount("mail", 2);
+  fs.add_file("journal", "");
+  fs.add_file("in/received", "");
+  fs.add_file("mail/log", "old");
+  fs.remember_durability();
+  Handle journal = opened(fs, "journal");
+  fs.write(journal, "line");
+  Handle copy = opened(fs, "mail/copy");
+  fs.write(copy, "new");
+  Handle received = opened(fs, "in/received", Access::read_write);
+  fs.stamp_empty_file(received);
+  std::uint64_t stamped = fs.clock();
+  Handle created = opened(fs, "in/created", Access::read_write);
+  fs.write(created, "x");
+  fs.flush_written_files();
+  MemoryFileSystem left = fs.survivors(keep(0));
+  EXPECT_EQ(left.file("in/received").stamp, stamped);
+  EXPECT_EQ(left.file("in/created").bytes, "x");
+  EXPECT_EQ(left.file("journal").bytes, "");
+  EXPECT_FALSE(left.exists("mail/copy"));
+  EXPECT_EQ(fs.identity(copy).value.device, 2u);
+  EXPECT_EQ(fs.identity("in/received").value.device, 3u);
+  EXPECT_EQ(fs.identity(journal).value.device, 1u);
+  EXPECT_EQ(fs.replace("journal", "mail/copy", copy).refusal, Refusal::not_same_device);
+  EXPECT_EQ(fs.exchange("mail/log", "in/created", created).outcome.refusal,
+            Refusal::not_same_device);
+  EXPECT_TRUE(fs.exists("mail/copy"));
+}
+
 // A write of no bytes renews no date, as on a real file system; a stamp
 // renews an empty file's, and leaves one that holds bytes alone.
 TEST(MemoryFileSystem, OnlyAStampGivesAnEmptyFileADate) {

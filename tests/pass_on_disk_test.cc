@@ -25,6 +25,8 @@ namespace quillmar::testing {
 namespace {
 
 const std::string kSession = "+ 22 Dec 13:00:00 BINK Session with 1:234/5\r\n";
+// A log whose end-of-file mark needs a new log, without a received file.
+const std::string kLogToReplace = kSession + "\x1a";
 
 ino_t inode(const std::string& path) {
   struct stat status;
@@ -40,27 +42,79 @@ mode_t permissions(const std::string& path) {
 
 class PassOnDisk : public ScratchLogTest {};
 
-TEST_F(PassOnDisk, AnEmptyLogBecomesANewEmptyLogAndTheJournalIsCreated) {
-  put("bink.log", "");
-  ProgramRun result = run();
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(result.output, "");
-  EXPECT_EQ(get("bink.log"), "");
-  EXPECT_EQ(get("quillmar.log"), "");
-  EXPECT_EQ(directory_entries(dir.path()), (std::vector<std::string>{"bink.log", "quillmar.log"}));
+struct FileState {
+  ino_t node;
+  std::string bytes;
+  struct timespec modified;
+  mode_t mode;
+  uid_t owner;
+  gid_t group;
+};
+
+FileState state_of(const std::string& path) {
+  struct stat status;
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return {status.st_ino,  read_file(path), status.st_mtim,
+          status.st_mode, status.st_uid,   status.st_gid};
 }
 
-TEST_F(PassOnDisk, ALogWithoutReceivedLinesIsCopiedByteForByteIntoANewFile) {
+void expect_same_file(const FileState& before, const std::string& path) {
+  FileState after = state_of(path);
+  EXPECT_EQ(after.node, before.node) << "another file";
+  EXPECT_EQ(after.bytes, before.bytes);
+  EXPECT_EQ(after.modified.tv_sec, before.modified.tv_sec);
+  EXPECT_EQ(after.modified.tv_nsec, before.modified.tv_nsec);
+  EXPECT_EQ(after.mode, before.mode);
+  EXPECT_EQ(after.owner, before.owner);
+  EXPECT_EQ(after.group, before.group);
+}
+
+// A run that marks no line and meets no end-of-file mark leaves the log the
+// file it was, with its bytes and its date, and removes its copy.
+TEST_F(PassOnDisk, ARunThatMarksNothingLeavesTheLogAsItWas) {
+  umask(022);
+  struct Case {
+    const char* what;
+    std::string log;
+    mode_t mode;
+  } cases[] = {
+      {"an empty log", "", 0644},
+      {"no received line", kSession + "+ 22 Dec 13:00:09 BINK End of session\r\n", 0644},
+      {"bare line feeds", "+ 22 Dec 13:00:00 BINK Session\n+ 22 Dec 13:00:09 BINK End\n", 0644},
+      {"no line end after the last line", kSession + "last line", 0644},
+      {"lines marked by an earlier run", marked_line(received_line("in/a.txt")) + "\r\n", 0644},
+      // the shadow file named by mistake: private, with no received line
+      {"a private file", "root:*:19000:0:99999:7:::\ndaemon:*:19000:0:99999:7:::\n", 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(at("etc"));
+    put("etc/shadow", c.log);
+    chmod(at("etc/shadow").c_str(), c.mode);
+    FileState before = state_of(at("etc/shadow"));
+    ProgramRun result = run({"etc/shadow"});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_EQ(result.errors, "");
+    expect_same_file(before, at("etc/shadow"));
+    EXPECT_EQ(directory_entries(at("etc")), std::vector<std::string>{"shadow"});
+    EXPECT_EQ(get("quillmar.log"), "");
+  }
+}
+
+TEST_F(PassOnDisk, ALogWithAMarkedLineIsCopiedByteForByteIntoANewFile) {
   std::string log = kSession + "+ 22 Dec 13:00:09 BINK End of session\r\n";
-  put("bink.log", log);
+  put("in/a.txt", "a");
+  put("bink.log", received_line("in/a.txt") + "\r\n" + log);
   ino_t before = inode(at("bink.log"));
   EXPECT_EQ(run().status, 0);
-  EXPECT_EQ(get("bink.log"), log);
+  EXPECT_EQ(get("bink.log"), marked_line(received_line("in/a.txt")) + "\r\n" + log);
   EXPECT_NE(inode(at("bink.log")), before);
 }
 
+// In a log that a marked line makes the run replace.
 TEST_F(PassOnDisk, LineEndsBecomeCarriageReturnAndLineFeed) {
+  put("in/a.txt", "a");
+  const std::string first = received_line("in/a.txt") + "\r\n";
   struct Case {
     std::string log;
     std::string rewritten;
@@ -95,9 +149,9 @@ TEST_F(PassOnDisk, LineEndsBecomeCarriageReturnAndLineFeed) {
        "b"},
   };
   for (const Case& c : cases) {
-    put("bink.log", c.log);
+    put("bink.log", first + c.log);
     EXPECT_EQ(run().status, 0);
-    EXPECT_EQ(get("bink.log"), c.rewritten) << ::testing::PrintToString(c.log);
+    EXPECT_EQ(get("bink.log"), marked_line(first) + c.rewritten) << ::testing::PrintToString(c.log);
   }
 }
 
@@ -133,7 +187,8 @@ TEST_F(PassOnDisk, TheNextRunHandlesTheLinesThatAMarkCut) {
 }
 
 TEST_F(PassOnDisk, TheNewLogKeepsTheOldLogsPermissions) {
-  put("bink.log", kSession);
+  put("in/a.txt", "a");
+  put("bink.log", kSession + received_line("in/a.txt") + "\r\n");
   chmod(at("bink.log").c_str(), 0640);
   EXPECT_EQ(run().status, 0);
   EXPECT_EQ(permissions(at("bink.log")), 0640u);
@@ -154,7 +209,8 @@ std::optional<std::string> attribute(const std::string& path, const char* name) 
 // privileged process may set (trusted.*, security.*) are tried, and must
 // come through where the test could set them.
 TEST_F(PassOnDisk, TheNewLogKeepsTheLogsACLAndExtendedAttributes) {
-  put("bink.log", kSession);
+  put("in/a.txt", "a");
+  put("bink.log", kSession + received_line("in/a.txt") + "\r\n");
   chmod(at("bink.log").c_str(), 0640);
   if (setxattr(at("bink.log").c_str(), "user.origin", "mailer", 6, 0) != 0)
     GTEST_SKIP() << "the scratch directory's file system keeps no user attributes";
@@ -308,7 +364,7 @@ TEST_F(PassOnDisk, RefusesATemporaryLogOnAnotherFileSystemBeforeReDatingAnything
 // its place, as a mailer that turns its log over would.
 TEST_F(PassOnDisk, RefusesToReplaceALogRenamedAwayDuringThePass) {
   if (!have_strace()) GTEST_SKIP() << "needs strace";
-  put("bink.log", kSession);
+  put("bink.log", kLogToReplace);
   pid_t tracer = start_held_at(dir.path(), "fsync", SYS_fsync, 1);
   ASSERT_GT(tracer, 0) << "the program never reached its first flush";
   ASSERT_EQ(rename(at("bink.log").c_str(), at("old.log").c_str()), 0);
@@ -316,7 +372,7 @@ TEST_F(PassOnDisk, RefusesToReplaceALogRenamedAwayDuringThePass) {
   EXPECT_EQ(exit_status(tracer), 51);
   EXPECT_EQ(get("errors"), report(51, 33));
   EXPECT_EQ(get("bink.log"), "a new log\r\n");
-  EXPECT_EQ(get("old.log"), kSession);
+  EXPECT_EQ(get("old.log"), kLogToReplace);
 }
 
 // Held while it holds a write lease on the log (at the request that asks
@@ -325,22 +381,58 @@ TEST_F(PassOnDisk, RefusesToReplaceALogRenamedAwayDuringThePass) {
 // must neither die of that nor miss it.
 TEST_F(PassOnDisk, NoticesAMailerThatOpensTheLogWhileItLooks) {
   if (!have_strace()) GTEST_SKIP() << "needs strace";
-  put("bink.log", kSession);
-  // The third file-control request: the signal for the lease, the lease, and
-  // the question whether it is being broken.
-  pid_t tracer = start_held_at(dir.path(), "fcntl", SYS_fcntl, 3);
-  ASSERT_GT(tracer, 0) << "the program never took the lease";
-  int mailer = open(at("bink.log").c_str(), O_WRONLY | O_APPEND);
-  ASSERT_GE(mailer, 0);
-  ASSERT_EQ(write(mailer, "appended\r\n", 10), 10);
-  close(mailer);
-  EXPECT_EQ(exit_status(tracer), 51);
-  EXPECT_EQ(get("errors"), report(51, 33));
-  EXPECT_EQ(get("bink.log"), kSession + "appended\r\n");
+  // Each look makes four file-control requests: the signal for the lease,
+  // the lease, the question whether it is being broken, and its release.
+  // The first look is once the copy is held, the second before the swap.
+  struct Case {
+    int question;  // the file-control request held
+    int step;
+  } cases[] = {{3, 3}, {7, 33}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    put("bink.log", kLogToReplace);
+    pid_t tracer = start_held_at(dir.path(), "fcntl", SYS_fcntl, c.question);
+    ASSERT_GT(tracer, 0) << "the program never took the lease";
+    int mailer = open(at("bink.log").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(mailer, 0);
+    ASSERT_EQ(write(mailer, "appended\r\n", 10), 10);
+    close(mailer);
+    EXPECT_EQ(exit_status(tracer), 51);
+    EXPECT_EQ(get("errors"), report(51, c.step));
+    EXPECT_EQ(get("bink.log"), kLogToReplace + "appended\r\n");
+  }
 }
 
+// Two runs on one log, the first slowed right after its open of the log (its
+// open of the journal waits a second under strace), the second started
+// meanwhile: the second finds the log open in the first and stops before it
+// re-dates anything; the first then handles every line, once.
+TEST_F(PassOnDisk, ASecondRunMeetingTheFirstsOpenLogStopsBeforeReDating) {
+  if (!have_strace()) GTEST_SKIP() << "needs strace";
+  put("in/a.txt", "a");
+  put("in/b.txt", "b");
+  const std::vector<std::string> received = {received_line("in/a.txt"), received_line("in/b.txt")};
+  put("bink.log", kSession + lines(received));
+  std::string binary = QUILLMAR_BINARY;
+  std::string command =
+      "cd '" + dir.path() +
+      "' && { ASAN_OPTIONS=detect_leaks=0 setsid -w strace -qq -o /dev/null " +
+      "-P quillmar.log -e trace=openat -e inject=openat:delay_enter=1000000:when=1 '" + binary +
+      "' bink.log 2>first </dev/null; echo $? >>first; } & sleep 0.3; cd '" + dir.path() +
+      "' && setsid -w '" + binary + "' bink.log 2>second </dev/null; echo $? >>second; wait";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(get("first"), "0\n");
+  EXPECT_EQ(get("second"), report(51, 3) + "51\n");
+  EXPECT_EQ(get("bink.log"),
+            kSession + lines({marked_line(received[0]), marked_line(received[1])}));
+  EXPECT_EQ(get("quillmar.log"), lines({marked_line(received[0]), marked_line(received[1])}));
+}
+
+// A mailer that keeps the log open when the run starts stops it early.
 TEST_F(PassOnDisk, RefusesToReplaceALogThatAnotherProgramHoldsOpen) {
-  put("bink.log", kSession);
+  const std::string log = kSession + received_line("in/a.txt") + "\r\n";
+  put("in/a.txt", "a");
+  put("bink.log", log);
   pid_t holder = fork();
   ASSERT_GE(holder, 0);
   if (holder == 0) {
@@ -354,8 +446,11 @@ TEST_F(PassOnDisk, RefusesToReplaceALogThatAnotherProgramHoldsOpen) {
   ProgramRun result = run();
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
-  EXPECT_EQ(result.errors, report(51, 33));
-  EXPECT_EQ(get("bink.log"), kSession);
+  // Seen once the copy is held, before anything is re-dated or journaled.
+  EXPECT_EQ(result.errors, report(51, 3));
+  EXPECT_EQ(get("bink.log"), log);
+  EXPECT_FALSE(redated("in/a.txt"));
+  EXPECT_EQ(get("quillmar.log"), "");
   EXPECT_EQ(run().status, 0);  // once the other program has let go
 }
 

@@ -229,29 +229,36 @@ TEST_F(PlantedFiles, TheCopyIsReadableByItsOwnerAloneUntilItGetsTheLogsBits) {
 // A copy that a failure after step 28 leaves behind is readable by its
 // owner alone, whatever the log's bits, and does not stop the next run.
 TEST_F(PlantedFiles, ACopyLeftByAFailureIsReadableByItsOwnerAlone) {
-  Descriptor held;
+  const std::string appended = "appended\r\n";
   struct Case {
     const char* what;
     mode_t log_mode;
-    std::function<void(PlantedFiles&, Descriptor&)> make;
+    bool grows;  // a mailer appends a line while the run flushes its copy
     std::string report;
   } cases[] = {
-      {"a read-only log", 0444, [](PlantedFiles&, Descriptor&) {}, report(75, 32)},
-      {"a log that another program holds open", 0640,
-       [](PlantedFiles& t, Descriptor& held) {
-         held = Descriptor(open(t.at("bink.log").c_str(), O_WRONLY | O_APPEND));
-       },
-       report(51, 33)},
+      {"a read-only log", 0444, false, report(75, 32)},
+      {"a log that grew during the pass", 0640, true, report(51, 33)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.grows && !have_strace()) continue;
     lay_out();
     chmod(at("bink.log").c_str(), c.log_mode);
-    c.make(*this, held);
-    ProgramRun result = run();
-    held = Descriptor();
-    EXPECT_EQ(result.errors, c.report);
-    EXPECT_EQ(get("bink.log"), log());
+    std::string errors;
+    if (c.grows) {
+      pid_t tracer = start_held_at(dir.path(), "fsync", SYS_fsync, 1);
+      ASSERT_GT(tracer, 0) << "the program never reached its first flush";
+      Descriptor mailer(open(at("bink.log").c_str(), O_WRONLY | O_APPEND));
+      ASSERT_EQ(write(mailer.get(), appended.data(), appended.size()),
+                static_cast<ssize_t>(appended.size()));
+      mailer = Descriptor();
+      exit_status(tracer);
+      errors = get("errors");
+    } else {
+      errors = run().errors;
+    }
+    EXPECT_EQ(errors, c.report);
+    EXPECT_EQ(get("bink.log"), log() + (c.grows ? appended : ""));
     EXPECT_EQ(contents("bink.$$$"), marked_log());
     EXPECT_EQ(exists("bink.$$$") ? mode_of(at("bink.$$$")) : 0, 0600u);
     chmod(at("bink.log").c_str(), 0640);
@@ -290,8 +297,10 @@ TEST_F(PlantedFiles, ALogThatAnotherRunHoldsIsNotReplaced) {
             report(75, 1));
   Descriptor held = held_as_by_another_run(at("bink.log"));
   ProgramRun result = run_quillmar(dir.path(), {"bink.log"}, RunAs{kNobody, kNobody});
-  EXPECT_EQ(result.errors, report(51, 33));
+  EXPECT_EQ(result.errors, report(51, 3));  // once its copy is held, before any re-dating
   EXPECT_EQ(get("bink.log"), log());
+  EXPECT_FALSE(redated("in/a.txt"));
+  EXPECT_EQ(get("quillmar.log"), "");
   held = Descriptor();
   result = run_quillmar(dir.path(), {"bink.log"}, RunAs{kNobody, kNobody});
   EXPECT_EQ(result.status, 0) << result.errors;

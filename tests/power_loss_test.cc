@@ -1,7 +1,11 @@
 // A power loss at every request of the pass. What was not yet flushed
 // survives in any in-order part; whichever part survives, the log is whole,
-// every marked line is journaled and its file re-dated, and the next run
-// ends as a clean run does.
+// every marked line is journaled and its file re-dated (the empty received
+// file too), and the next run ends as a clean run does. In the layouts that
+// put the journal, the log and the received files on file systems of their
+// own, the flush of the re-dated files' file systems makes neither the copy
+// nor the journal durable: each needs its own flush, and each directory its
+// own.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -154,7 +158,8 @@ TEST_P(PowerLoss, LeavesTheLogWholeAndEveryMarkedLineJournaledAndReDated) {
         ADD_FAILURE() << crash_point(rules, point) << ", " << part.name << ": " << problem;
     }
   }
-  if (layout.log.find('/') == std::string::npos) {
+  auto directory = [](const std::string& path) { return path.substr(0, path.rfind('/') + 1); };
+  if (directory(layout.log) == directory(layout.temporary_log)) {
     EXPECT_EQ(both_names, 0);  // one directory: a swap is one change of it
   }
   std::cout << GetParam() << ": crash points " << requests + 1 << ", outcomes tried " << tried

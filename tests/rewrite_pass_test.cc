@@ -115,6 +115,56 @@ TEST_F(RewritePassTest, AnEmptyReceivedFileIsStampedWhereAByteWouldBeWrittenBack
   EXPECT_EQ(fs.open_handles(), 0);
 }
 
+// Only a marked line or an end-of-file mark needs a new log. Without them the
+// log stays the very file it was, even where the copy would differ in its
+// line ends; the copy is removed and the journal is still created.
+TEST_F(RewritePassTest, ARunThatMarksNothingLeavesTheLogAsItWas) {
+  struct Case {
+    const char* what;
+    std::string log;
+    bool replaced;
+  } cases[] = {
+      {"an empty log", "", false},
+      {"no received line", kSession, false},
+      {"lines marked by an earlier run", kSession + marked(kReport), false},
+      {"a mail bundle alone", kBundle, false},
+      {"bare line feeds", "+ 22 Dec 13:00:00 BINK Session\n+ 22 Dec 13:00:09 BINK End\n", false},
+      {"a lone carriage return and no last line end", "a\rb", false},
+      {"a line longer than the bytes examined", std::string(70000, 'x') + "\r\n", false},
+      {"an end-of-file mark", kSession + "\x1a", true},
+      {"a marked line", kSession + kReport, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs = MemoryFileSystem();
+    plain = MemoryErrorOutput();
+    SetUp();
+    fs.add_file("bink.log", c.log);
+    fs.add_file("bink.$$$", "left by a run that stopped\r\n");
+    MemoryFileSystem::File before = fs.file("bink.log");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(plain.text(), "");
+    EXPECT_EQ(fs.file("bink.log").node != before.node, c.replaced);
+    if (!c.replaced) {
+      EXPECT_EQ(fs.file("bink.log"), before);  // its bytes and its date too
+      EXPECT_EQ(fs.count(Call::exchange) + fs.count(Call::replace), 0);
+    }
+    EXPECT_FALSE(fs.exists("bink.$$$"));
+    EXPECT_TRUE(fs.exists("quillmar.log"));
+    EXPECT_EQ(fs.open_handles(), 0);
+  }
+}
+
+TEST_F(RewritePassTest, AFailureToRemoveTheUnneededCopyLeavesTheLogAsItWas) {
+  fs.add_file("bink.log", kSession);
+  fs.fail(Call::remove, 1, failed(MediumFailure::write_fault));
+  EXPECT_EQ(run(), 72);
+  EXPECT_EQ(plain.text(), "Error 72  at pgm-ctr: 40 \n");
+  EXPECT_EQ(bytes("bink.log"), kSession);
+  EXPECT_TRUE(fs.exists("bink.$$$"));  // the next run removes it
+  EXPECT_EQ(fs.open_handles(), 0);
+}
+
 // What is left on disk when a request fails at each stage of the run.
 TEST_F(RewritePassTest, LeavesTheFilesAsTheStageOfTheFailureSays) {
   struct Case {
@@ -218,8 +268,11 @@ TEST_F(RewritePassTest, RefusesToReplaceALogThatChangedDuringThePass) {
          fs.before(Call::check_removable, 1, [&fs] { fs.add_file("bink.log", "new log\r\n"); });
        },
        "new log\r\n"},
-      {"held open by another program",
-       [](MemoryFileSystem& fs) { fs.file("bink.log").held_elsewhere = true; }, kLog},
+      {"opened by another program during the pass",
+       [](MemoryFileSystem& fs) {
+         fs.before(Call::read_at, 1, [&fs] { fs.file("bink.log").held_elsewhere = true; });
+       },
+       kLog},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
@@ -242,6 +295,28 @@ TEST_F(RewritePassTest, PutsTheOldLogBackWhenAMailerWroteToItJustBeforeTheSwap) 
   EXPECT_EQ(bytes("bink.log"), kLog + "appended\r\n");
   EXPECT_EQ(bytes("bink.$$$"), kSession + marked(kReport) + kBundle + marked(kNotes));
   EXPECT_EQ(fs.count(Call::exchange), 2);
+}
+
+// The swap back changes the directories as the swap did, and is flushed as
+// the swap is; a failure of that flush is what the run reports.
+TEST_F(RewritePassTest, ThePutBackIsFlushedAndAFailedFlushIsTheReport) {
+  fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
+  EXPECT_EQ(run(), 51);
+  const auto& calls = fs.calls();
+  auto swapped_back = std::find(calls.rbegin(), calls.rend(), Call::exchange);
+  EXPECT_EQ(std::count(calls.rbegin(), swapped_back, Call::flush_directory), 2);
+
+  fs = MemoryFileSystem();
+  plain = MemoryErrorOutput();
+  SetUp();
+  fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
+  // The first flush of a directory is the journal's, before the swap.
+  fs.fail(Call::flush_directory, 2, failed(MediumFailure::write_fault));
+  EXPECT_EQ(run(), 72);
+  EXPECT_EQ(plain.text(), "Error 72  at pgm-ctr: 36 \n");
+  EXPECT_EQ(bytes("bink.log"), kLog + "appended\r\n");  // put back all the same
+  EXPECT_EQ(fs.count(Call::exchange), 2);
+  EXPECT_EQ(fs.open_handles(), 0);
 }
 
 TEST_F(RewritePassTest, ReplacesTheLogByARenameWhereTheFileSystemCannotSwap) {
@@ -352,12 +427,65 @@ TEST_F(RewritePassTest, ATemporaryNameThatAnotherRunHoldsStopsTheRunBeforeAnyReD
   }
 }
 
-TEST_F(RewritePassTest, ALogThatAnotherRunHoldsIsNotSwapped) {
-  fs.before(Call::hold, 1, [this] { fs.file("bink.log").held_by_another_run = true; });
-  EXPECT_EQ(run(), 51);
-  EXPECT_EQ(plain.text(), "Error 51  at pgm-ctr: 33 \n");
-  EXPECT_EQ(bytes("bink.log"), kLog);
-  EXPECT_EQ(fs.count(Call::exchange), 0);
+// Once the run holds its copy, it holds the log: one that another run
+// holds, or another program has open, stops it before any re-dating.
+TEST_F(RewritePassTest, ALogHeldElsewhereStopsTheRunOnceItsCopyIsHeld) {
+  struct Case {
+    const char* what;
+    std::function<void(MemoryFileSystem::File&)> make;
+  } cases[] = {
+      {"held by another run", [](MemoryFileSystem::File& log) { log.held_by_another_run = true; }},
+      {"open in another program", [](MemoryFileSystem::File& log) { log.held_elsewhere = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs = MemoryFileSystem();
+    plain = MemoryErrorOutput();
+    SetUp();
+    c.make(fs.file("bink.log"));
+    EXPECT_EQ(run(), 51);
+    EXPECT_EQ(plain.text(), "Error 51  at pgm-ctr: 3 \n");
+    EXPECT_EQ(bytes("bink.log"), kLog);
+    EXPECT_EQ(bytes("quillmar.log"), "");
+    EXPECT_EQ(fs.file("in/report.txt").stamp, 0u);
+    EXPECT_EQ(fs.open_handles(), 0);
+  }
+}
+
+// A second run on the same log, run whole in the moment before each request
+// of the first in turn: whichever order they meet in, every received line is
+// handled once, and a run that stops stops once its copy is held, before it
+// has re-dated or journaled anything.
+TEST_F(RewritePassTest, TwoRunsOnOneLogHandleEveryLineOnce) {
+  run();
+  const std::vector<Call> clean = fs.calls();
+  const std::string rewritten = kSession + marked(kReport) + kBundle + marked(kNotes);
+  for (std::size_t point = 0; point < clean.size(); ++point) {
+    int occurrence =
+        static_cast<int>(std::count(clean.begin(), clean.begin() + point + 1, clean[point]));
+    SCOPED_TRACE("the second run before the first's " +
+                 std::string(MemoryFileSystem::name_of(clean[point])) + " #" +
+                 std::to_string(occurrence));
+    fs = MemoryFileSystem();
+    plain = MemoryErrorOutput();
+    SetUp();
+    MemoryDisplay second_display{80, 25, {25, 1}, false};
+    MemoryErrorOutput second_plain;
+    int second = -1;
+    fs.before(clean[point], occurrence,
+              [&] { second = run_program("bink.log", fs, second_display, second_plain); });
+    int first = run();
+    ASSERT_NE(second, -1);
+    EXPECT_TRUE(first == 0 || second == 0) << first << " and " << second;
+    for (const MemoryErrorOutput* stopped : {&plain, &second_plain})
+      if (!stopped->text().empty()) {
+        EXPECT_EQ(stopped->text(), "Error 51  at pgm-ctr: 3 \n");
+      }
+    EXPECT_EQ(bytes("bink.log"), rewritten);
+    EXPECT_EQ(bytes("quillmar.log"), marked(kReport) + marked(kNotes));
+    EXPECT_FALSE(fs.exists("bink.$$$") && first == 0 && second == 0);
+    EXPECT_EQ(fs.open_handles(), 0);
+  }
 }
 
 // Before each request by name under the temporary name, the name must still
@@ -403,7 +531,9 @@ TEST_F(RewritePassTest, ALookThatFailsRightAfterTheSwapPutsTheOldLogBack) {
     fs = MemoryFileSystem();
     plain = MemoryErrorOutput();
     SetUp();
-    fs.fail(call, 2, failed(MediumFailure::read_fault));  // the first look is before the swap
+    // The looks before: one at the length, two for another holder (once the
+    // copy is held, and before the swap).
+    fs.fail(call, call == Call::length ? 2 : 3, failed(MediumFailure::read_fault));
     EXPECT_EQ(run(), 72);
     EXPECT_EQ(plain.text(), "Error 72  at pgm-ctr: 33 \n");
     EXPECT_EQ(bytes("bink.log"), kLog);

@@ -76,6 +76,8 @@ class LineReader {
   // Without a mark it reads nothing.
   void copy_after_mark(ByteSink& sink, Step read_step, Step write_step);
   std::uint64_t bytes_fetched() const { return fetched_; }
+  // Whether the data ended at an end-of-file mark (so far).
+  bool met_end_of_file_mark() const { return mark_; }
 
  private:
   void fetch_block(Step step);

@@ -38,6 +38,7 @@ struct OpenFileTable::Entry {
   std::unique_ptr<LineReader> reader;
   std::unique_ptr<WriteBuffer> buffer;
   std::uint64_t position = 0;  // byte mode
+  std::uint64_t written = 0;   // bytes asked to be written, in text mode
 };
 
 }  // namespace quillmar

@@ -145,6 +145,7 @@ LogLine OpenFileTable::read_line(FileNumber number, Step step) {
 void OpenFileTable::write(Entry& entry, std::string_view bytes, Step step) {
   if (entry.mode != Mode::write && entry.mode != Mode::append)
     stop_with_error(Error::device_used_wrongly, step);
+  entry.written += bytes.size();
   if (entry.device) {
     if (!can_write(*entry.device)) stop_with_error(Error::device_used_wrongly, step);
     if (*entry.device == Device::null || bytes.empty()) return;
@@ -174,6 +175,7 @@ void OpenFileTable::write_line(FileNumber number, std::string_view line, Step by
     line_with_end_.assign(line);
     line_with_end_ += kLineEnd;
   });
+  found.written += line_with_end_.size();
   Result<std::size_t> written = fs_.write(*found.handle, line_with_end_);
   if (!written.ok()) stop_with_error(written.outcome, bytes_step);
   if (written.value < line.size()) stop_with_error(Error::medium_full, bytes_step);
@@ -231,6 +233,16 @@ bool OpenFileTable::names_device(FileNumber number) const {
 std::uint64_t OpenFileTable::bytes_read(FileNumber number) const {
   Entry* found = find(number);
   return found && found->reader ? found->reader->bytes_fetched() : 0;
+}
+
+std::uint64_t OpenFileTable::bytes_written(FileNumber number) const {
+  Entry* found = find(number);
+  return found ? found->written : 0;
+}
+
+bool OpenFileTable::met_end_of_file_mark(FileNumber number) const {
+  Entry* found = find(number);
+  return found && found->reader && found->reader->met_end_of_file_mark();
 }
 
 }  // namespace quillmar

@@ -68,6 +68,10 @@ class OpenFileTable {
 
   bool names_device(FileNumber number) const;
   std::uint64_t bytes_read(FileNumber number) const;
+  // The bytes written to the file in text mode, so far.
+  std::uint64_t bytes_written(FileNumber number) const;
+  // Whether the file read ended at an end-of-file mark.
+  bool met_end_of_file_mark(FileNumber number) const;
 
   // What the file system knows of an open file; a device has none of it.
   std::optional<FileId> identity(FileNumber number, Step step);

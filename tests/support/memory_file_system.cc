@@ -81,6 +81,28 @@ void MemoryFileSystem::add_directory(const std::string& path) {
   directories_.insert(path);
 }
 
+void MemoryFileSystem::mount(const std::string& directory, std::uint64_t number) {
+  mounts_[directory] = number;
+}
+
+// The innermost mounted directory that holds it gives the file system.
+std::uint64_t MemoryFileSystem::file_system_of_directory(const std::string& directory) const {
+  std::uint64_t number = 1;
+  std::size_t depth = 0;
+  for (const auto& [mounted, mounted_number] : mounts_) {
+    bool under = directory == mounted || directory.starts_with(mounted + "/");
+    if (under && mounted.size() >= depth) {
+      number = mounted_number;
+      depth = mounted.size();
+    }
+  }
+  return number;
+}
+
+std::uint64_t MemoryFileSystem::file_system_of(const std::string& path) const {
+  return file_system_of_directory(parent_of(path));
+}
+
 void MemoryFileSystem::remove_file(const std::string& path) {
   change_entries({{path, nullptr}});
 }
@@ -196,6 +218,7 @@ void MemoryFileSystem::change_entries(const Entries& change) {
   for (const auto& [path, file] : change) {
     if (file) {
       files_[path] = file;
+      if (remembers_) file_histories_.at(file->node).file_system = file_system_of(path);
     } else {
       files_.erase(path);
     }
@@ -233,7 +256,7 @@ void MemoryFileSystem::remember_durability() {
   file_histories_.clear();
   directory_histories_.clear();
   for (const auto& [path, file] : files_) {
-    file_histories_[file->node] = FileHistory{file, *file, {}};
+    file_histories_[file->node] = FileHistory{file, *file, {}, file_system_of(path)};
     directory_histories_[parent_of(path)].durable[path] = file;
   }
 }
@@ -245,6 +268,7 @@ MemoryFileSystem MemoryFileSystem::made_of(const Entries& entries,
   made.next_node_ = next_node_;
   made.clock_ = clock_;
   made.swaps_ = swaps_;
+  made.mounts_ = mounts_;
   std::map<std::uint64_t, std::shared_ptr<File>> copies;  // two names of one file stay one file
   for (const auto& [path, file] : entries) {
     std::shared_ptr<File>& copy = copies[file->node];
@@ -300,7 +324,8 @@ Result<Handle> MemoryFileSystem::open(std::string_view path_view, Access access,
     return {-1, refused(Refusal::access_denied)};
   }
   Handle handle = next_handle_++;
-  handles_[handle] = OpenFile{existing->second, Device::null, access, 0, opening == Opening::fresh};
+  handles_[handle] = OpenFile{existing->second,          Device::null,        access, 0,
+                              opening == Opening::fresh, file_system_of(path)};
   requests_[noted].handle = handle;
   return {handle, {}};
 }
@@ -357,7 +382,7 @@ void MemoryFileSystem::put(OpenFile& open, std::uint64_t offset, std::string_vie
 
 void MemoryFileSystem::stamp(OpenFile& open) {
   open.file->stamp = ++clock_;
-  if (open.access == Access::read_write) written_read_write_ = true;
+  if (open.access == Access::read_write) written_file_systems_.insert(open.file_system);
   note_change(open.file);
 }
 
@@ -375,19 +400,21 @@ Outcome MemoryFileSystem::flush(Handle handle) {
   return {};
 }
 
-// A flush of the file systems that hold files written through a read-write
-// handle: here the one file system, all of it, once such a write was made.
 Outcome MemoryFileSystem::act_for_owner_of(std::string_view path) {
   return request(Call::act_for_owner, -1, path);
 }
 
+// A flush of the file systems that hold files written through a read-write
+// handle: each of them, all of it, and no other.
 Outcome MemoryFileSystem::flush_written_files() {
   if (Outcome injected = request(Call::flush_written_files); !injected.ok()) return injected;
-  if (remembers_ && written_read_write_) {
-    for (auto& [node, history] : file_histories_) make_durable(history);
-    for (auto& [directory, history] : directory_histories_) make_durable(history);
+  if (remembers_) {
+    for (auto& [node, history] : file_histories_)
+      if (written_file_systems_.count(history.file_system)) make_durable(history);
+    for (auto& [directory, history] : directory_histories_)
+      if (written_file_systems_.count(file_system_of_directory(directory))) make_durable(history);
   }
-  written_read_write_ = false;
+  written_file_systems_.clear();
   return {};
 }
 
@@ -401,14 +428,14 @@ Result<FileId> MemoryFileSystem::identity(Handle handle) {
   if (Outcome injected = request(Call::identity, handle); !injected.ok()) return {{}, injected};
   OpenFile* open = find(handle);
   if (!open || !open->file) return {{}, refused(Refusal::invalid_handle)};
-  return {FileId{1, open->file->node}, {}};
+  return {FileId{open->file_system, open->file->node}, {}};
 }
 
 Result<FileId> MemoryFileSystem::identity(std::string_view path) {
   if (Outcome injected = request(Call::identity, -1, path); !injected.ok()) return {{}, injected};
   auto file = files_.find(std::string(path));
   if (file == files_.end()) return {{}, refused(Refusal::file_not_found)};
-  return {FileId{1, file->second->node}, {}};
+  return {FileId{file_system_of(file->first), file->second->node}, {}};
 }
 
 Result<std::uint64_t> MemoryFileSystem::length(Handle handle) {
@@ -423,6 +450,9 @@ Result<bool> MemoryFileSystem::held_elsewhere(Handle handle) {
     return {false, injected};
   OpenFile* open = find(handle);
   if (!open || !open->file) return {false, refused(Refusal::invalid_handle)};
+  // Any other handle on the file counts, as it keeps a write lease away.
+  for (const auto& [other, opened] : handles_)
+    if (other != handle && opened.file == open->file) return {true, {}};
   return {open->file->held_elsewhere, {}};
 }
 
@@ -462,6 +492,7 @@ Outcome MemoryFileSystem::replace(std::string_view to_view, std::string_view fro
   std::string from(from_view);
   if (Outcome named = names_held_file(from, held); !named.ok()) return named;
   if (Outcome parent = parent_exists(to); !parent.ok()) return parent;
+  if (file_system_of(to) != file_system_of(from)) return refused(Refusal::not_same_device);
   change_entries({{to, files_.at(from)}, {from, nullptr}});
   return {};
 }
@@ -477,6 +508,8 @@ Result<Swap> MemoryFileSystem::exchange(std::string_view to_view, std::string_vi
   auto from = files_.find(std::string(from_view));
   if (to == files_.end() || from == files_.end())
     return {Swap::swapped, refused(Refusal::file_not_found)};
+  if (file_system_of(to->first) != file_system_of(from->first))
+    return {Swap::swapped, refused(Refusal::not_same_device)};
   change_entries({{to->first, from->second}, {from->first, to->second}});
   return {Swap::swapped, {}};
 }

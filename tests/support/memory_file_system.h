@@ -23,6 +23,10 @@ namespace quillmar {
 // (a create, a remove, a rename or a swap each one change of each directory
 // it touches). A surviving entry names the file it named then, with what
 // that file kept.
+//
+// Everything lies on file system 1 unless a directory is mounted as a file
+// system of its own: a rename between two file systems is refused, and the
+// flush of written files flushes only the file systems that hold them.
 class MemoryFileSystem : public FileSystem {
  public:
   enum class Call {
@@ -79,7 +83,7 @@ class MemoryFileSystem : public FileSystem {
     // The clock's value at the last write of a byte or more through a handle,
     // or at the last stamp of the file while it was empty.
     std::uint64_t stamp = 0;
-    bool held_elsewhere = false;
+    bool held_elsewhere = false;       // as by another program; other handles on it count too
     bool held_by_another_run = false;  // as by another run of this program
 
     friend bool operator==(const File&, const File&) = default;
@@ -100,6 +104,8 @@ class MemoryFileSystem : public FileSystem {
 
   void add_file(const std::string& path, std::string bytes, bool read_only = false);
   void add_directory(const std::string& path);
+  // The directory and everything under it lie on file system `number` (not 1).
+  void mount(const std::string& directory, std::uint64_t number);
   // Removes the entry, as a user does by hand.
   void remove_file(const std::string& path);
   bool exists(const std::string& path) const;
@@ -186,6 +192,7 @@ class MemoryFileSystem : public FileSystem {
     Access access = Access::read;
     std::uint64_t position = 0;
     bool holds = false;  // holds the file against other runs
+    std::uint64_t file_system = 1;
   };
 
   // Path -> the file it names; in a change of entries, none removes the entry.
@@ -197,6 +204,7 @@ class MemoryFileSystem : public FileSystem {
     std::shared_ptr<File> file;
     File durable;
     std::vector<File> changes;
+    std::uint64_t file_system = 1;  // where its last entry lay
   };
   // Of a directory: its entries at its last flush, and each change since.
   struct DirectoryHistory {
@@ -221,6 +229,8 @@ class MemoryFileSystem : public FileSystem {
   // Whether `path` still names the file open through `held`.
   Outcome names_held_file(const std::string& path, Handle held);
 
+  std::uint64_t file_system_of_directory(const std::string& directory) const;
+  std::uint64_t file_system_of(const std::string& path) const;  // of the entry's directory
   std::shared_ptr<File> new_file(std::string bytes, bool read_only, unsigned permissions);
   // Makes the paths name the files given (none: removes the entry), as one
   // change of each directory they lie in.
@@ -259,7 +269,10 @@ class MemoryFileSystem : public FileSystem {
   int faults_met_ = 0;
   int crash_at_ = 0;
   bool remembers_ = false;
-  bool written_read_write_ = false;                      // since the last flush of written files
+  std::map<std::string, std::uint64_t> mounts_;  // directory -> its file system
+  // The file systems written through a read-write handle since the last
+  // flush of written files.
+  std::set<std::uint64_t> written_file_systems_;
   std::map<std::uint64_t, FileHistory> file_histories_;  // by node
   std::map<std::string, DirectoryHistory> directory_histories_;
 };

@@ -64,10 +64,12 @@ std::string old_log() {
 
 }  // namespace
 
-const PassLayout kPassLayouts[3] = {
+const PassLayout kPassLayouts[5] = {
     {"beside", "bink.log", "bink.$$$", false, true},
     {"moved", "mail.d/bink.log", "mail.$$$", true, true},
     {"no_swap", "bink.log", "bink.$$$", false, false},
+    {"apart", "mail/bink.log", "mail/bink.$$$", false, true, true},
+    {"apart_no_swap", "mail/bink.log", "mail/bink.$$$", false, false, true},
 };
 
 MemoryFileSystem lay_out_pass(const PassLayout& layout, bool with_journal) {
@@ -76,6 +78,10 @@ MemoryFileSystem lay_out_pass(const PassLayout& layout, bool with_journal) {
   if (layout.log.find('/') != std::string::npos)
     fs.add_directory(layout.log.substr(0, layout.log.rfind('/')));
   if (!layout.swaps) fs.cannot_swap();
+  if (layout.apart) {
+    fs.mount(layout.log.substr(0, layout.log.rfind('/')), 2);
+    fs.mount("in", 3);
+  }
   fs.add_file(layout.log, old_log());
   fs.file(layout.log).permissions = 0640;  // not what a new file gets, so the copy shows
   if (layout.leftover)

@@ -10,20 +10,24 @@ namespace quillmar::testing {
 // The journal's name, in the current directory.
 inline const std::string kJournal = "quillmar.log";
 
-// Where the log lies, and so its temporary log; and whether the file system
-// can swap two files.
+// Where the log lies, and so its temporary log; whether the file system
+// can swap two files; and whether the journal, the log and the received
+// files each lie on a file system of their own.
 struct PassLayout {
   const char* name;
   std::string log;
   std::string temporary_log;
   bool leftover;  // a temporary log that a stopped run left
   bool swaps;
+  bool apart = false;  // the log's directory on file system 2, "in" on 3, the rest on 1
 };
 
 // The log beside its temporary log; a log in a directory whose name holds
 // the first dot, so that its temporary log lies in the current directory,
-// where a stopped run left one; and a file system that cannot swap.
-extern const PassLayout kPassLayouts[3];
+// where a stopped run left one; a file system that cannot swap; and the
+// journal, the log and the received files on three file systems, with and
+// without a swap.
+extern const PassLayout kPassLayouts[5];
 
 // A mailer's log on the memory file system: ordinary lines, received files
 // that exist, a missing one and an empty one, a mail bundle and a mail

@@ -284,12 +284,13 @@ void PrintTo(const HeldLogCase& c, std::ostream* out) {
 class WineLogHeldOpen : public WineTemporaryLog,
                         public ::testing::WithParamInterface<HeldLogCase> {};
 
-// A program that holds the log open for writing is seen at the last look,
-// which asks for the log with writing denied to everyone else: 51 at 33. A
-// program that only reads it passes the last look, and Windows then renames
-// over no file that another program has open, saying "access denied": 51 at
-// 34 or 35. Either way the log stays as it is, with the complete copy left
-// under the temporary name.
+// A program that holds the log open for writing is seen by the look once the
+// copy is held, which asks for the log with writing denied to everyone else:
+// 51 at 3 or 4, before anything is re-dated or journaled, the copy left
+// empty. A program that only reads it passes that look and the last one,
+// and Windows then renames over no file that another program has open,
+// saying "access denied": 51 at 34 or 35, with the complete copy left under
+// the temporary name. Either way the log stays as it is.
 TEST_P(WineLogHeldOpen, StopsTheRunAndLeavesTheLog) {
   const HeldLogCase& c = GetParam();
   put_log(c.argument);
@@ -297,21 +298,22 @@ TEST_P(WineLogHeldOpen, StopsTheRunAndLeavesTheLog) {
   ASSERT_EQ(holder.said(), "held");
 
   ProgramRun run = this->run({c.argument});
+  bool early = c.step <= 4;
   EXPECT_EQ(run.status, 51);
   EXPECT_EQ(run.errors, report(51, c.step));
   EXPECT_EQ(get(c.argument), lines(log));
-  EXPECT_TRUE(redated("in/a.txt"));
-  EXPECT_EQ(get("quillmar.log"), journal + lines({marked_line(log[0])}));
-  EXPECT_EQ(get("BINK.$$$"), lines({marked_line(log[0]), log[1]}));
+  EXPECT_EQ(redated("in/a.txt"), !early);
+  EXPECT_EQ(get("quillmar.log"), journal + (early ? "" : lines({marked_line(log[0])})));
+  EXPECT_EQ(get("BINK.$$$"), early ? "" : lines({marked_line(log[0]), log[1]}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Wine, WineLogHeldOpen,
-    ::testing::Values(HeldLogCase{"WriterSharingReadingAndWriting", "rw", "rw", "bink.log", 33},
-                      HeldLogCase{"WriterSharingEverything", "rw", "rwd", "bink.log", 33},
-                      HeldLogCase{"WriterSharingReadingOnly", "rw", "r", "bink.log", 33},
-                      HeldLogCase{"AppenderSharingReadingAndWriting", "a", "rw", "bink.log", 33},
-                      HeldLogCase{"WriterPlainForm", "rw", "rw", "bink", 33},
+    ::testing::Values(HeldLogCase{"WriterSharingReadingAndWriting", "rw", "rw", "bink.log", 3},
+                      HeldLogCase{"WriterSharingEverything", "rw", "rwd", "bink.log", 3},
+                      HeldLogCase{"WriterSharingReadingOnly", "rw", "r", "bink.log", 3},
+                      HeldLogCase{"AppenderSharingReadingAndWriting", "a", "rw", "bink.log", 3},
+                      HeldLogCase{"WriterPlainForm", "rw", "rw", "bink", 4},
                       HeldLogCase{"ReaderSharingEverything", "r", "rwd", "bink.log", 34},
                       HeldLogCase{"ReaderSharingReadingOnly", "r", "r", "bink.log", 34},
                       HeldLogCase{"ReaderPlainForm", "r", "rw", "bink", 35}),
