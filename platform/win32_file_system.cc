@@ -26,12 +26,17 @@ bool writes(Access access) {
   return access != Access::read;
 }
 
+// A handle for appending has FILE_APPEND_DATA without FILE_WRITE_DATA, so
+// that the system puts every write at the file's end as it then stands,
+// after what other programs appended meanwhile; such a handle may still be
+// flushed.
 DWORD data_rights(Access access) {
   switch (access) {
     case Access::read:
       return GENERIC_READ;
-    case Access::write:
     case Access::append:
+      return FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    case Access::write:
       return GENERIC_WRITE | FILE_READ_ATTRIBUTES;
     case Access::read_write:
       return GENERIC_READ | GENERIC_WRITE;
@@ -87,13 +92,6 @@ Outcome check_opened(HANDLE file, Access access) {
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return refused(Refusal::access_denied);
   if (writes(access) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
     return refused(Refusal::access_denied);
-  return {};
-}
-
-Outcome start_at(HANDLE file, Access access) {
-  if (access != Access::append) return {};
-  LARGE_INTEGER zero{};
-  if (!SetFilePointerEx(file, zero, nullptr, FILE_END)) return last_error();
   return {};
 }
 
@@ -185,7 +183,6 @@ Result<Handle> Win32FileSystem::open(std::string_view name, Access access, Openi
                             nullptr, disposition(opening), FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {-1, last_error()};
   Outcome checked = check_opened(file, access);
-  if (checked.ok()) checked = start_at(file, access);
   if (!checked.ok()) {
     CloseHandle(file);
     return {-1, checked};
