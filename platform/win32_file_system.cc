@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/letter_case.h"
 #include "platform/win32_errors.h"
+#include "platform/win32_names.h"
 #include "platform/win32_temporary_file.h"
 
 namespace quillmar {
@@ -17,6 +17,7 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kShareAllButWriting = FILE_SHARE_READ | FILE_SHARE_DELETE;
 constexpr DWORD kLargestRequest = 1u << 30;
+constexpr DWORD kLongestPath = 32768;
 
 Outcome last_error() {
   return outcome_of_win32_error(GetLastError());
@@ -66,21 +67,12 @@ DWORD disposition(Opening opening) {
   return CREATE_NEW;
 }
 
-// The name as every request hands it to the file system: letters in
-// capitals. A longer name than an open keeps is refused, never cut: the cut
-// name is another file, perhaps the log itself. So is a name that the
-// request would cut at a NUL byte.
-Result<std::string> prepared_name(std::string_view name) {
-  if (name.size() > kLongestName || name.find('\0') != std::string_view::npos)
-    return {{}, refused(Refusal::name_not_acceptable)};
-  return {in_capitals(name), {}};
-}
-
-std::string full_path(const std::string& name) {
-  char buffer[MAX_PATH * 4];
-  DWORD length = GetFullPathNameA(name.c_str(), sizeof buffer, buffer, nullptr);
-  if (length == 0 || length >= sizeof buffer) return name;
-  return std::string(buffer, length);
+std::wstring full_path(const std::wstring& name) {
+  std::wstring buffer(kLongestPath, L'\0');
+  DWORD length = GetFullPathNameW(name.c_str(), kLongestPath, buffer.data(), nullptr);
+  if (length == 0 || length >= kLongestPath) return name;
+  buffer.resize(length);
+  return buffer;
 }
 
 // Only ordinary disk files are opened, and the read-only attribute refuses
@@ -104,8 +96,8 @@ Result<FileId> identity_of(HANDLE file) {
 
 // An open for the attributes alone, which even a file held with share mode
 // none allows.
-Result<FileId> identity_of_name(const std::string& name) {
-  HANDLE file = CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+Result<FileId> identity_of_name(const std::wstring& name) {
+  HANDLE file = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {{}, last_error()};
   Result<FileId> id = identity_of(file);
@@ -113,20 +105,20 @@ Result<FileId> identity_of_name(const std::string& name) {
   return id;
 }
 
-const char* device_file(Device device) {
+const wchar_t* device_file(Device device) {
   switch (device) {
     case Device::keyboard:
-      return "CON";
+      return L"CON";
     case Device::printer1:
-      return "LPT1";
+      return L"LPT1";
     case Device::printer2:
-      return "LPT2";
+      return L"LPT2";
     case Device::printer3:
-      return "LPT3";
+      return L"LPT3";
     case Device::serial1:
-      return "COM1";
+      return L"COM1";
     case Device::serial2:
-      return "COM2";
+      return L"COM2";
     case Device::screen:
     case Device::null:
       break;
@@ -136,14 +128,14 @@ const char* device_file(Device device) {
 
 // The full path of an existing file with its last component as the
 // directory spells it, so that replacing it keeps the name's letter case.
-std::string spelled_on_disk(const std::string& name) {
-  std::string path = full_path(name);
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(path.c_str(), &found);
+std::wstring spelled_on_disk(const std::wstring& name) {
+  std::wstring path = full_path(name);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(path.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return path;
   FindClose(search);
-  std::size_t last = path.find_last_of("\\/");
-  return path.substr(0, last == std::string::npos ? 0 : last + 1) + found.cFileName;
+  std::size_t last = path.find_last_of(L"\\/");
+  return path.substr(0, last == std::wstring::npos ? 0 : last + 1) + found.cFileName;
 }
 
 }  // namespace
@@ -170,7 +162,7 @@ void* Win32FileSystem::system_handle(Handle handle) const {
 }
 
 Result<Handle> Win32FileSystem::open(std::string_view name, Access access, Opening opening) {
-  Result<std::string> prepared = prepared_name(name);
+  Result<std::wstring> prepared = wide_name(name);
   if (!prepared.ok()) return {-1, prepared.outcome};
   if (opening == Opening::fresh) {
     Outcome made_way = make_way_for_new_file(prepared.value);
@@ -179,7 +171,7 @@ Result<Handle> Win32FileSystem::open(std::string_view name, Access access, Openi
   // The new file has ordinary attributes, whatever lay under the name
   // before, and the permissions that its directory hands down; its share
   // mode keeps every other program out while the run holds it.
-  HANDLE file = CreateFileA(prepared.value.c_str(), rights(access, opening), share_mode(opening),
+  HANDLE file = CreateFileW(prepared.value.c_str(), rights(access, opening), share_mode(opening),
                             nullptr, disposition(opening), FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {-1, last_error()};
   Outcome checked = check_opened(file, access);
@@ -191,9 +183,9 @@ Result<Handle> Win32FileSystem::open(std::string_view name, Access access, Openi
 }
 
 Result<Handle> Win32FileSystem::open_device(Device device, Access access) {
-  const char* name = device_file(device);
+  const wchar_t* name = device_file(device);
   if (!name) return {-1, refused(Refusal::invalid_function)};
-  HANDLE file = CreateFileA(name, data_rights(access), FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  HANDLE file = CreateFileW(name, data_rights(access), FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
@@ -316,7 +308,7 @@ Result<FileId> Win32FileSystem::identity(Handle handle) {
 }
 
 Result<FileId> Win32FileSystem::identity(std::string_view name) {
-  Result<std::string> prepared = prepared_name(name);
+  Result<std::wstring> prepared = wide_name(name);
   if (!prepared.ok()) return {{}, prepared.outcome};
   return identity_of_name(prepared.value);
 }
@@ -379,9 +371,9 @@ Outcome Win32FileSystem::copy_attributes(Handle from, Handle to) {
 }
 
 Outcome Win32FileSystem::check_removable(std::string_view name) {
-  Result<std::string> prepared = prepared_name(name);
+  Result<std::wstring> prepared = wide_name(name);
   if (!prepared.ok()) return prepared.outcome;
-  DWORD attributes = GetFileAttributesA(prepared.value.c_str());
+  DWORD attributes = GetFileAttributesW(prepared.value.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
   // A delete looks among the ordinary files only.
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
@@ -392,7 +384,7 @@ Outcome Win32FileSystem::check_removable(std::string_view name) {
 
 // Another program that moved the held file away and put another under its
 // name would have that one replace the log or be deleted.
-Outcome Win32FileSystem::names_held_file(const std::string& name, Handle held) {
+Outcome Win32FileSystem::names_held_file(const std::wstring& name, Handle held) {
   Result<FileId> named = identity_of_name(name);
   if (!named.ok()) return named.outcome;
   Result<FileId> own = identity_of(system_handle(held));
@@ -402,10 +394,10 @@ Outcome Win32FileSystem::names_held_file(const std::string& name, Handle held) {
 
 // The name to rename the held copy to: the log's as it stands, whatever the
 // argument's case.
-Result<std::string> Win32FileSystem::replacement_target(std::string_view to, std::string_view from,
-                                                        Handle held) {
-  Result<std::string> replaced = prepared_name(to);
-  Result<std::string> replacement = prepared_name(from);
+Result<std::wstring> Win32FileSystem::replacement_target(std::string_view to, std::string_view from,
+                                                         Handle held) {
+  Result<std::wstring> replaced = wide_name(to);
+  Result<std::wstring> replacement = wide_name(from);
   if (!replaced.ok()) return replaced;
   if (!replacement.ok()) return replacement;
   if (Outcome named = names_held_file(replacement.value, held); !named.ok()) return {{}, named};
@@ -419,7 +411,7 @@ Result<std::string> Win32FileSystem::replacement_target(std::string_view to, std
 // look lets go of the log.
 Outcome Win32FileSystem::replace(std::string_view to, std::string_view from, Handle held) {
   LastLook last_look = std::exchange(last_look_, {});
-  Result<std::string> target = replacement_target(to, from, held);
+  Result<std::wstring> target = replacement_target(to, from, held);
   if (!target.ok()) {
     if (last_look.handle) CloseHandle(last_look.handle);
     return target.outcome;
@@ -434,10 +426,10 @@ Result<Swap> Win32FileSystem::exchange(std::string_view, std::string_view, Handl
 // Only a swap leaves the old log under the temporary name, so the pass never
 // asks this on Windows.
 Outcome Win32FileSystem::remove(std::string_view name, Handle held) {
-  Result<std::string> prepared = prepared_name(name);
+  Result<std::wstring> prepared = wide_name(name);
   if (!prepared.ok()) return prepared.outcome;
   if (Outcome named = names_held_file(prepared.value, held); !named.ok()) return named;
-  if (!DeleteFileA(prepared.value.c_str())) return last_error();
+  if (!DeleteFileW(prepared.value.c_str())) return last_error();
   return {};
 }
 
@@ -445,10 +437,10 @@ Outcome Win32FileSystem::remove(std::string_view name, Handle held) {
 // pass never asks this on Windows.
 Outcome Win32FileSystem::list_directory(std::string_view directory,
                                         const std::function<void(std::string_view)>& each) {
-  Result<std::string> prepared = prepared_name(directory.empty() ? "." : directory);
+  Result<std::wstring> prepared = wide_name(directory.empty() ? "." : directory);
   if (!prepared.ok()) return prepared.outcome;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((prepared.value + "\\*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((prepared.value + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return {};  // nothing in it
@@ -457,8 +449,8 @@ Outcome Win32FileSystem::list_directory(std::string_view directory,
     return outcome_of_win32_error(error);
   }
   do {
-    each(found.cFileName);
-  } while (FindNextFileA(search, &found));
+    each(oem_bytes(found.cFileName));
+  } while (FindNextFileW(search, &found));
   DWORD error = GetLastError();
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES) return outcome_of_win32_error(error);
