@@ -26,7 +26,10 @@ ConsoleDisplay::~ConsoleDisplay() {
   if (output_) CloseHandle(handle_of(output_));
 }
 
+// A console without a window (Task Scheduler's, or one made for a program
+// started with CREATE_NO_WINDOW) shows nothing to anyone: no display.
 bool ConsoleDisplay::open() {
+  if (!GetConsoleWindow()) return false;
   HANDLE output =
       CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);

@@ -359,5 +359,21 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{"QuotesBelongToTheName", " \"bink.log\"", 51, report(51, 1), false}),
     [](const ::testing::TestParamInfo<TailCase>& info) { return info.param.test_name; });
 
+// Started with a console that has no window, as Task Scheduler starts it:
+// whatever the program says goes to standard error, which the starter
+// redirected to a file, not into the invisible console.
+TEST_F(WineFiles, AConsoleWithoutAWindowIsNoDisplay) {
+  ScopedVariable no_window("QUILLMAR_NO_WINDOW", "1");
+
+  ProgramRun usage = run({});
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_EQ(usage.errors, usage_text());
+
+  ProgramRun failure = run({"missing.log"});
+  EXPECT_EQ(failure.status, 53);
+  EXPECT_EQ(failure.errors, report(53, 1));
+  EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace quillmar::testing

@@ -11,7 +11,9 @@
 // QUILLMAR_STDOUT names a file that receives the program's standard output, redirected the way the
 // command shell does it. QUILLMAR_ATTRIBUTES names a file that receives, after the program has
 // ended, the attribute of every cell of the window: two hex digits a cell, a
-// line of text a line of the window.
+// line of text a line of the window. QUILLMAR_NO_WINDOW, when set, starts the
+// program with a console of its own that has no window, as Task Scheduler
+// and programs without a console of their own start a console program.
 #include <windows.h>
 
 #include <cstdio>
@@ -124,8 +126,9 @@ int main() {
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   }
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
+  DWORD flags = std::getenv("QUILLMAR_NO_WINDOW") ? CREATE_NO_WINDOW : 0;
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                      &startup, &process)) {
     std::fprintf(stderr, "stage.exe: cannot start %ls (%lu)\n", line.c_str(), GetLastError());
     return 121;
   }
