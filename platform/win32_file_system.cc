@@ -75,6 +75,23 @@ std::wstring full_path(const std::wstring& name) {
   return buffer;
 }
 
+bool is_separator(wchar_t c) {
+  return c == L'\\' || c == L'/';
+}
+
+// A name that ends in a separator names a directory, which the system
+// refuses as no name at all: a directory there is no file to open (access
+// denied), anything else no directory (path not found). Nothing is created.
+std::optional<Outcome> named_as_directory(const std::wstring& name) {
+  if (name.empty() || !is_separator(name.back())) return std::nullopt;
+  std::wstring path = name;
+  while (path.size() > 1 && is_separator(path.back())) path.pop_back();
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return refused(Refusal::access_denied);
+  return refused(Refusal::path_not_found);
+}
+
 // Only ordinary disk files are opened, and the read-only attribute refuses
 // writing to everybody, whatever rights the account has.
 Outcome check_opened(HANDLE file, Access access) {
@@ -164,6 +181,8 @@ void* Win32FileSystem::system_handle(Handle handle) const {
 Result<Handle> Win32FileSystem::open(std::string_view name, Access access, Opening opening) {
   Result<std::wstring> prepared = wide_name(name);
   if (!prepared.ok()) return {-1, prepared.outcome};
+  if (std::optional<Outcome> directory = named_as_directory(prepared.value))
+    return {-1, *directory};
   if (opening == Opening::fresh) {
     Outcome made_way = make_way_for_new_file(prepared.value);
     if (!made_way.ok()) return {-1, made_way};
@@ -189,8 +208,10 @@ Result<Handle> Win32FileSystem::open_device(Device device, Access access) {
                             OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-      return {-1, failed(MediumFailure::unit_not_recognised)};  // no such port on this machine
+    // No such port on this machine; no console, so no keyboard.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        device == Device::keyboard)
+      return {-1, failed(MediumFailure::unit_not_recognised)};
     return {-1, outcome_of_win32_error(error)};
   }
   return keep(file, access);

@@ -57,12 +57,20 @@ Outcome delete_through(HANDLE file) {
   return {};
 }
 
-bool held_open_elsewhere(const std::wstring& name) {
-  HANDLE probe = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+// Whether a rename over `name` refused as "access denied" was refused
+// because another program has the file in use. A handle for its attributes
+// alone and a mapped view take no part in share modes, so no open sees
+// them; an open for deleting it that the system grants says that neither
+// the read-only attribute nor the rights refused the rename.
+bool in_use(const std::wstring& name) {
+  DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  HANDLE probe = CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
   CloseHandle(probe);
-  return false;
+  return true;
 }
 
 // A mailer that opened the file right after the last look let go of it is
@@ -103,10 +111,10 @@ Outcome rename_over(void* file, const std::wstring& target, const LastLook& last
   if (last_look.handle) CloseHandle(last_look.handle);
   if (!SetFileInformationByHandle(file, FileRenameInfo, rename,
                                   static_cast<DWORD>(buffer.size()))) {
-    // The system refuses to rename over a file that is open as "access denied".
+    // The system refuses to rename over a file that is in use as "access denied".
     DWORD error = GetLastError();
     if ((error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) &&
-        (held_open_elsewhere(target) || written_since(target, last_look)))
+        (in_use(target) || written_since(target, last_look)))
       return refused(Refusal::sharing_violation);
     return outcome_of_win32_error(error);
   }

@@ -29,8 +29,8 @@ struct LastLook {
 // and flushes it. The last look's handle on `target`, when there is one, is
 // closed right before the rename, which Windows refuses while any handle on
 // `target` is open. A rename refused because another program holds `target`
-// open, or had it open and wrote to it since the last look, is a sharing
-// violation.
+// open (for its attributes alone or through a mapped view too), or had it
+// open and wrote to it since the last look, is a sharing violation.
 Outcome rename_over(void* file, const std::wstring& target, const LastLook& last_look);
 
 }  // namespace quillmar

@@ -25,7 +25,7 @@ namespace {
 
 std::string usage_text() {
   std::string text;
-  for (std::string_view line : kUsageLines) text += std::string(line) + "\n";
+  for (std::string_view line : kUsageLines) text += std::string(line) + "\r\n";
   return text;
 }
 
@@ -160,7 +160,7 @@ TEST_P(WineAttributes, StopsTheRunAndLeavesTheLog) {
 
   ProgramRun run = this->run();
   EXPECT_EQ(run.status, c.error);
-  EXPECT_EQ(run.errors, report(c.error, c.step));
+  EXPECT_EQ(run.errors, windows_report(c.error, c.step));
   EXPECT_EQ(get(c.file), bytes_before);
   EXPECT_EQ(get("bink.log"), lines(log));
   EXPECT_EQ(redated("in/a.txt"), c.reached != Reached::before_the_pass);
@@ -243,7 +243,7 @@ TEST_P(WineFailures, StopWithTheErrorThatWindowsGives) {
 
   ProgramRun run = this->run({filled_in(c.argument)});
   EXPECT_EQ(run.status, c.error);
-  EXPECT_EQ(run.errors, report(c.error, c.step));
+  EXPECT_EQ(run.errors, windows_report(c.error, c.step));
   EXPECT_EQ(get("bink.log"), lines({line}));
   EXPECT_EQ(directory_entries(at("in")), (std::vector<std::string>{"subdir"}));
   std::vector<std::string> entries = entries_before;
@@ -269,7 +269,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A longer path than an open keeps is refused, never cut to another name.
         FailureCase{"ReceivedPathOf256Bytes", "bink.log", "in\\" + std::string(253, 'x'), 64, 12},
         FailureCase{"ReceivedPathOf300Bytes", "bink.log", "in\\" + std::string(297, 'x'), 64, 12},
-        FailureCase{"ReceivedPathOfBlanksOnly", "bink.log", "   ", 64, 12}),
+        FailureCase{"ReceivedPathOfBlanksOnly", "bink.log", "   ", 64, 12},
+        // A separator at the end names a directory, which a file is not.
+        FailureCase{"LogNamedWithASeparatorAtTheEnd", "bink.log\\", "in/a.txt", 76, 1},
+        FailureCase{"ReceivedFileNamedWithASeparatorAtTheEnd", "bink.log", "BINK.LOG\\", 76, 12},
+        FailureCase{"ReceivedDirectoryNamedWithASeparatorAtTheEnd", "bink.log", "in\\subdir\\", 75,
+                    12}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.test_name; });
 
 struct JournalCase {
@@ -299,7 +304,7 @@ TEST_P(WineJournalIsTheLog, IsRefusedWhenTheJournalIsOpened) {
 
   ProgramRun run = this->run({filled_in(c.argument)});
   EXPECT_EQ(run.status, 75);
-  EXPECT_EQ(run.errors, report(75, 2));
+  EXPECT_EQ(run.errors, windows_report(75, 2));
   EXPECT_EQ(get("quillmar.log"), log);
   EXPECT_FALSE(redated("in/a.txt"));
   EXPECT_EQ(directory_entries(dir.path()), entries);
@@ -349,15 +354,25 @@ TEST_P(WineCommandTail, IsTakenAsItStands) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wine, WineCommandTail,
-    ::testing::Values(TailCase{"NoTail", "", 0, usage_text(), false},
-                      TailCase{"BlanksOnly", "    ", 0, usage_text(), false},
-                      TailCase{"NoBlankAfterTheName", "bink.log", 0, "", true},
-                      TailCase{"LeadingBlanksDropped", "    bink.log", 0, "", true},
-                      TailCase{"TrailingBlanksIgnoredByWindows", " bink.log   ", 0, "", true},
-                      TailCase{"LeadingTabBelongsToTheName", "\tbink.log", 51, report(51, 1),
-                               false},
-                      TailCase{"QuotesBelongToTheName", " \"bink.log\"", 51, report(51, 1), false}),
+    ::testing::Values(
+        TailCase{"NoTail", "", 0, usage_text(), false},
+        TailCase{"BlanksOnly", "    ", 0, usage_text(), false},
+        TailCase{"NoBlankAfterTheName", "bink.log", 0, "", true},
+        TailCase{"LeadingBlanksDropped", "    bink.log", 0, "", true},
+        TailCase{"TrailingBlanksIgnoredByWindows", " bink.log   ", 0, "", true},
+        TailCase{"LeadingTabBelongsToTheName", "\tbink.log", 51, windows_report(51, 1), false},
+        TailCase{"QuotesBelongToTheName", " \"bink.log\"", 51, windows_report(51, 1), false}),
     [](const ::testing::TestParamInfo<TailCase>& info) { return info.param.test_name; });
+
+// Without a console there is no keyboard to read the log from, as there is
+// no such unit on a machine without it.
+TEST_F(WineFiles, TheKeyboardWithoutAConsoleIsNoUnit) {
+  ProgramRun run = this->run({"KYBD:"});
+  EXPECT_EQ(run.status, 57);
+  EXPECT_EQ(run.errors, windows_report(57, 6));
+  EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{"QUILLMAR.LOG"});
+  EXPECT_EQ(get("QUILLMAR.LOG"), "");
+}
 
 // Started with a console that has no window, as Task Scheduler starts it:
 // whatever the program says goes to standard error, which the starter
@@ -371,7 +386,7 @@ TEST_F(WineFiles, AConsoleWithoutAWindowIsNoDisplay) {
 
   ProgramRun failure = run({"missing.log"});
   EXPECT_EQ(failure.status, 53);
-  EXPECT_EQ(failure.errors, report(53, 1));
+  EXPECT_EQ(failure.errors, windows_report(53, 1));
   EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{});
 }
 

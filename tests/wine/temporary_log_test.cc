@@ -55,7 +55,7 @@ class WineTemporaryLog : public WineFiles {
   void expect_refused_before_the_pass(const ProgramRun& run, int error, int step,
                                       const std::string& name) {
     EXPECT_EQ(run.status, error);
-    EXPECT_EQ(run.errors, report(error, step));
+    EXPECT_EQ(run.errors, windows_report(error, step));
     EXPECT_EQ(get(name), lines(log));
     EXPECT_FALSE(redated("in/a.txt"));
     EXPECT_EQ(get("quillmar.log"), journal);
@@ -298,7 +298,7 @@ TEST_P(WineLogHeldOpen, StopsTheRunAndLeavesTheLog) {
 
   ProgramRun run = this->run({c.argument});
   EXPECT_EQ(run.status, 51);
-  EXPECT_EQ(run.errors, report(51, c.step));
+  EXPECT_EQ(run.errors, windows_report(51, c.step));
   EXPECT_EQ(get(c.argument), lines(log));
   EXPECT_TRUE(redated("in/a.txt"));
   EXPECT_EQ(get("quillmar.log"), journal + lines({marked_line(log[0])}));
@@ -314,7 +314,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldLogCase{"WriterPlainForm", "rw", "rw", "bink", 33},
                       HeldLogCase{"ReaderSharingEverything", "r", "rwd", "bink.log", 34},
                       HeldLogCase{"ReaderSharingReadingOnly", "r", "r", "bink.log", 34},
-                      HeldLogCase{"ReaderPlainForm", "r", "rw", "bink", 35}),
+                      HeldLogCase{"ReaderPlainForm", "r", "rw", "bink", 35},
+                      // Neither takes part in share modes, yet Windows renames over neither.
+                      HeldLogCase{"HolderOfItsAttributes", "attributes", "rwd", "bink.log", 34},
+                      HeldLogCase{"MappedReadOnlyView", "view", "rwd", "bink.log", 34}),
     [](const ::testing::TestParamInfo<HeldLogCase>& info) { return info.param.test_name; });
 
 // A run left going on a log long enough that it can be caught holding its
@@ -365,7 +368,7 @@ TEST_F(WineTwoRuns, TheSecondStopsWhileTheFirstHoldsTheTemporaryLog) {
   ProgramRun second = run({"bink"});
   first->resume();
   EXPECT_EQ(second.status, 51);
-  EXPECT_EQ(second.errors, report(51, 4));
+  EXPECT_EQ(second.errors, windows_report(51, 4));
   EXPECT_EQ(get("bink"), second_log);
   EXPECT_FALSE(redated("in/b.txt"));
   expect_first_run_completed(*first);
@@ -386,7 +389,7 @@ TEST_F(WineTwoRuns, AFileSwappedInUnderTheTemporaryNameNeverBecomesTheLog) {
 
   ProgramRun finished = first->finish();
   EXPECT_EQ(finished.status, 51);
-  EXPECT_EQ(finished.errors, report(51, 34));
+  EXPECT_EQ(finished.errors, windows_report(51, 34));
   EXPECT_TRUE(get("bink.log") == first_log) << "the log is not as it was";
   EXPECT_EQ(get("BINK.$$$"), "chosen by another program\r\n");
 }
