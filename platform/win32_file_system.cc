@@ -15,7 +15,6 @@ namespace quillmar {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr DWORD kShareAllButWriting = FILE_SHARE_READ | FILE_SHARE_DELETE;
 constexpr DWORD kLargestRequest = 1u << 30;
 constexpr DWORD kLongestPath = 32768;
 
@@ -343,8 +342,10 @@ Result<std::uint64_t> Win32FileSystem::length(Handle handle) {
   return {*file->second.length_given, {}};
 }
 
-// The file asked for once more, with writing denied to every other program:
-// Windows refuses that while another program has it open for writing. This
+// The file asked for once more, with writing and deleting (renaming) denied
+// to every other program: Windows refuses that while another program has it
+// open for writing, and from then on no program can rename it away, as a
+// mailer that rotates its log would. This
 // program's own handle only reads and shares everything, so it is no
 // obstacle. The new handle stays open until the replace closes it right
 // before the rename, so that no program starts writing in between.
@@ -352,7 +353,7 @@ Result<bool> Win32FileSystem::held_elsewhere(Handle handle) {
   auto file = open_files_.find(handle);
   if (file == open_files_.end()) return {false, refused(Refusal::invalid_handle)};
   let_go_of_last_look();
-  HANDLE look = ReOpenFile(file->second.system_handle, GENERIC_READ, kShareAllButWriting, 0);
+  HANDLE look = ReOpenFile(file->second.system_handle, GENERIC_READ, FILE_SHARE_READ, 0);
   if (look == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     if (error == ERROR_SHARING_VIOLATION) return {true, {}};

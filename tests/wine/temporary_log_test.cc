@@ -320,6 +320,31 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldLogCase{"MappedReadOnlyView", "view", "rwd", "bink.log", 34}),
     [](const ::testing::TestParamInfo<HeldLogCase>& info) { return info.param.test_name; });
 
+// A mailer that rotates its log (renames it away, starts a new one with a
+// line, closes it) while the last look holds the log would lose that line
+// when the copy is renamed over the new log. The last look shares reading
+// only, so the rename is refused and the mailer keeps its log to try again.
+TEST_F(WineTemporaryLog, TheLastLookKeepsTheLogFromBeingRenamedAway) {
+  put_log("bink.log");
+  PausedRun run(dir.path(), "BINK.$$$", {"bink.log"});
+  // Opens of the temporary name: whether it is the log, what lies there,
+  // the copy's creation, then the check that the name still gives the
+  // copy, which the replace makes while the last look holds the log.
+  constexpr int kInTheLastLook = 4;
+  for (int open = 1; open <= kInTheLastLook; ++open) {
+    ASSERT_NE(run.next_pause(), "") << "the run ended before open " << open;
+    if (open < kInTheLastLook) run.go_on();
+  }
+  run_wine_tool({"cmd", "/c", "ren", dos("bink.log"), "bink.old"});
+  bool rotated = exists("bink.old");
+  if (rotated) put("bink.log", lines({"+ 22 Dec 13:00:03 BINK a new log"}));
+  run.go_on();
+  ProgramRun done = run.finish();
+
+  EXPECT_FALSE(rotated) << "the log was renamed away while the last look held it";
+  expect_completed(done, "bink.log");
+}
+
 // A run left going on a log long enough that it can be caught holding its
 // temporary log: 32 MiB of plain lines after one received line.
 class WineTwoRuns : public WineTemporaryLog {
