@@ -95,14 +95,14 @@ class Trace {
   }
 
   // The last request that changed the file: a write (at its position or at
-  // an offset), or a change of its mode or owner, which must reach stable
-  // storage too.
+  // an offset), the cut that stamps an empty file, or a change of its mode
+  // or owner, which must reach stable storage too.
   std::ptrdiff_t last_change(const std::string& file) const {
     std::ptrdiff_t found = -1;
     for (std::size_t i = 0; i < requests_.size(); ++i) {
       const Request& r = requests_[i];
-      bool changes =
-          r.name == "write" || r.name == "pwrite64" || r.name == "fchmod" || r.name == "fchown";
+      bool changes = r.name == "write" || r.name == "pwrite64" || r.name == "ftruncate" ||
+                     r.name == "fchmod" || r.name == "fchown";
       if (r.file == file && changes) found = static_cast<std::ptrdiff_t>(i);
     }
     return found;
@@ -148,7 +148,7 @@ class FlushOrder : public ScratchLogTest {
     std::string command =
         "cd '" + cwd + "' && ASAN_OPTIONS=detect_leaks=0 setsid -w strace -f -qq " +
         (injection.empty() ? "" : "-e inject=" + injection + " ") +
-        "-e trace=openat,write,pwrite64,fsync,fdatasync,syncfs,sync,rename,renameat," +
+        "-e trace=openat,write,pwrite64,ftruncate,fsync,fdatasync,syncfs,sync,rename,renameat," +
         "renameat2,fchmod,fchown,close -o '" + trace + "' '" + QUILLMAR_BINARY + "' '" + argument +
         "' </dev/null 2>'" + at("errors") + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << read_file(at("errors"));

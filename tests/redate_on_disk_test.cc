@@ -79,9 +79,7 @@ TEST_F(RedateOnDisk, WritesTheFirstByteBackOverItself) {
   ASSERT_EQ(run().status, 0);
   for (const Case& c : cases) {
     EXPECT_EQ(get("in/" + c.name), c.bytes) << c.name;
-    if (!c.bytes.empty()) {  // an empty file has no byte to write back
-      EXPECT_TRUE(redated("in/" + c.name)) << c.name;
-    }
+    EXPECT_TRUE(redated("in/" + c.name)) << c.name;  // an empty file too: it is stamped
   }
   EXPECT_EQ(get("quillmar.log").size(), get("bink.log").size());  // every line marked
 }
@@ -354,6 +352,31 @@ TEST_F(RedateOnDisk, ReDatingAFileMakesFiveRequests) {
     if (line.starts_with("pread64") || line.starts_with("pwrite64")) {
       EXPECT_NE(line.find(", 1, 0)"), std::string::npos) << "one byte at offset 0: " << line;
     }
+}
+
+// An empty file has no byte to write back: its length is asked once more and
+// it is cut to that length, which stamps it, in place of the write.
+TEST_F(RedateOnDisk, StampingAnEmptyFileMakesSixRequests) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  put("in/first.txt", "f");
+  put("in/empty.txt", "");
+  put("bink.log", lines({received_line("in/first.txt"), received_line("in/empty.txt")}));
+  std::string trace = at("trace");
+  std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -o '" +
+                        trace + "' '" + std::string(QUILLMAR_BINARY) +
+                        "' bink.log </dev/null 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string text = read_file(trace);
+  EXPECT_EQ(requests_on(text, "in/empty.txt"),
+            (std::vector<std::string>{"openat", "newfstatat", "pread64", "newfstatat", "ftruncate",
+                                      "close"}))
+      << text;
+  for (const std::string& line : lines_on(text, "in/empty.txt"))
+    if (line.starts_with("ftruncate")) {
+      EXPECT_NE(line.find(", 0)"), std::string::npos) << "cut to its length, 0: " << line;
+    }
+  EXPECT_TRUE(redated("in/empty.txt"));
+  EXPECT_EQ(get("in/empty.txt"), "");
 }
 
 }  // namespace
