@@ -214,6 +214,22 @@ TEST_F(WineFiles, AHiddenReceivedFileIsRedated) {
   EXPECT_NE(dos_attributes(at("in/a.txt")).letters.find('H'), std::string::npos);
 }
 
+// An empty received file has no first byte to write back: it is cut to its
+// length of none, which renews its date as a write does.
+TEST_F(WineFiles, AnEmptyReceivedFileTakesTheCurrentDate) {
+  put("in/empty.txt", "");
+  std::string line = received_line("in\\empty.txt");
+  put("bink.log", lines({line}));
+
+  ProgramRun run = this->run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_TRUE(redated("in/empty.txt"));
+  EXPECT_EQ(get("in/empty.txt"), "");
+  EXPECT_EQ(get("bink.log"), lines({marked_line(line)}));
+  EXPECT_EQ(get("QUILLMAR.LOG"), lines({marked_line(line)}));
+}
+
 struct FailureCase {
   const char* test_name;
   std::string argument;  // a name in the scratch directory, or a DOS path as it stands
