@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/win32_device_names.h"
 #include "platform/win32_errors.h"
 #include "platform/win32_names.h"
 #include "platform/win32_temporary_file.h"
@@ -308,6 +309,11 @@ Result<std::size_t> Win32FileSystem::write_through(Handle handle, std::string_vi
   Result<std::size_t> written = write_pieces(file->second.system_handle, bytes, offset);
   if (written.ok()) file->second.written = true;
   return written;
+}
+
+bool Win32FileSystem::names_system_device(std::string_view name) {
+  Result<std::wstring> prepared = wide_name(name);
+  return prepared.ok() && names_windows_device(prepared.value);
 }
 
 Outcome Win32FileSystem::close(Handle handle) {

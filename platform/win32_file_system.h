@@ -30,6 +30,7 @@ class Win32FileSystem : public FileSystem {
                                std::string_view bytes) override;
   Outcome stamp_empty_file(Handle handle) override;
   Outcome close(Handle handle) override;
+  bool names_system_device(std::string_view path) override;
   Outcome flush(Handle handle) override;
   Outcome flush_written_files() override;
   Outcome flush_directory_of(std::string_view path) override;

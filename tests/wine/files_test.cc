@@ -230,6 +230,24 @@ TEST_F(WineFiles, AnEmptyReceivedFileTakesTheCurrentDate) {
   EXPECT_EQ(get("QUILLMAR.LOG"), lines({marked_line(line)}));
 }
 
+// Names that merely begin like a device's are files like any other.
+TEST_F(WineFiles, NamesBeginningLikeADevicesAreFiles) {
+  std::vector<std::string> names = {"CONSOLE.TXT", "COM10.ZIP", "LPT0.LOG", "NULL.TXT", "AUXI"};
+  std::vector<std::string> log;
+  for (const std::string& name : names) log.push_back(received_line("in\\" + name));
+  make_directory(at("in"));
+  put("bink.log", lines(log));
+
+  ProgramRun run = this->run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  std::vector<std::string> marked;
+  for (const std::string& line : log) marked.push_back(marked_line(line));
+  EXPECT_EQ(get("bink.log"), lines(marked));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(directory_entries(at("in")), names);
+}
+
 struct FailureCase {
   const char* test_name;
   std::string argument;  // a name in the scratch directory, or a DOS path as it stands
@@ -280,8 +298,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReceivedPathNamesADirectory", "bink.log", "@in\\subdir", 75, 12},
         FailureCase{"ReceivedPathInAMissingDirectory", "bink.log", "in\\nodir\\a.txt", 76, 12},
         FailureCase{"ReceivedPathOnADriveThatDoesNotExist", "bink.log", "Q:\\A.TXT", 53, 12},
-        // Windows opens its own device for this name in any directory: it is no disk file.
-        FailureCase{"ReceivedPathNamesTheNullDevice", "bink.log", "in\\nul", 75, 12},
+        // Windows keeps these names for its devices, in any directory and with
+        // any extension: refused as a device, before a byte is read or written.
+        FailureCase{"ReceivedPathNamesTheNullDevice", "bink.log", "in\\nul", 5, 13},
+        FailureCase{"ReceivedPathNamesTheConsole", "bink.log", "in\\con.zip", 5, 13},
+        FailureCase{"ReceivedPathNamesTheNullDeviceWithAnExtension", "bink.log", "NUL.TXT", 5, 13},
+        FailureCase{"ReceivedPathNamesASerialPort", "bink.log", "COM1", 5, 13},
+        FailureCase{"ReceivedPathNamesTheLastPrinterPort", "bink.log", "@in\\subdir\\Lpt9.log", 5,
+                    13},
+        FailureCase{"ReceivedPathNamesThePrinter", "bink.log", "in\\subdir\\prn", 5, 13},
+        FailureCase{"ReceivedPathNamesTheAuxiliaryPort", "bink.log", "aux .txt", 5, 13},
+        FailureCase{"ReceivedPathNamesTheConsoleOutput", "bink.log", "CONOUT$", 5, 13},
         // A longer path than an open keeps is refused, never cut to another name.
         FailureCase{"ReceivedPathOf256Bytes", "bink.log", "in\\" + std::string(253, 'x'), 64, 12},
         FailureCase{"ReceivedPathOf300Bytes", "bink.log", "in\\" + std::string(297, 'x'), 64, 12},
