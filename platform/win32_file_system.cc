@@ -143,6 +143,17 @@ const wchar_t* device_file(Device device) {
   return nullptr;
 }
 
+// The path of the file that the handle reached, after every link, as the
+// directories spell it.
+std::optional<std::wstring> final_path(HANDLE file) {
+  std::wstring path(kLongestPath, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(file, path.data(), kLongestPath,
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= kLongestPath) return std::nullopt;
+  path.resize(length);
+  return path;
+}
+
 // The full path of an existing file with its last component as the
 // directory spells it, so that replacing it keeps the name's letter case.
 std::wstring spelled_on_disk(const std::wstring& name) {
@@ -436,16 +447,19 @@ Outcome Win32FileSystem::names_held_file(const std::wstring& name, Handle held) 
   return named.value == own.value ? Outcome{} : refused(Refusal::sharing_violation);
 }
 
-// The name to rename the held copy to: the log's as it stands, whatever the
-// argument's case.
+// The name to rename the held copy to: the final path of the file that the
+// last look holds, so that a symbolic link to the log stays a link and the
+// file it leads to is replaced; else the log's name as it stands, whatever
+// the argument's case.
 Result<std::wstring> Win32FileSystem::replacement_target(std::string_view to, std::string_view from,
-                                                         Handle held) {
+                                                         Handle held, void* looked_at) {
   Result<std::wstring> replaced = wide_name(to);
   Result<std::wstring> replacement = wide_name(from);
   if (!replaced.ok()) return replaced;
   if (!replacement.ok()) return replacement;
   if (Outcome named = names_held_file(replacement.value, held); !named.ok()) return {{}, named};
-  return {spelled_on_disk(replaced.value), {}};
+  std::optional<std::wstring> reached = looked_at ? final_path(looked_at) : std::nullopt;
+  return {reached ? *reached : spelled_on_disk(replaced.value), {}};
 }
 
 // Through the run's own handle, so that no other program can slip another
@@ -455,7 +469,7 @@ Result<std::wstring> Win32FileSystem::replacement_target(std::string_view to, st
 // look lets go of the log.
 Outcome Win32FileSystem::replace(std::string_view to, std::string_view from, Handle held) {
   LastLook last_look = std::exchange(last_look_, {});
-  Result<std::wstring> target = replacement_target(to, from, held);
+  Result<std::wstring> target = replacement_target(to, from, held, last_look.handle);
   if (!target.ok()) {
     if (last_look.handle) CloseHandle(last_look.handle);
     return target.outcome;

@@ -60,7 +60,8 @@ class Win32FileSystem : public FileSystem {
   Result<std::size_t> write_through(Handle handle, std::string_view bytes,
                                     std::optional<std::uint64_t> offset);
   Outcome names_held_file(const std::wstring& name, Handle held);
-  Result<std::wstring> replacement_target(std::string_view to, std::string_view from, Handle held);
+  Result<std::wstring> replacement_target(std::string_view to, std::string_view from, Handle held,
+                                          void* looked_at);
   void let_go_of_last_look();
   void* system_handle(Handle handle) const;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -319,6 +320,69 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldLogCase{"HolderOfItsAttributes", "attributes", "rwd", "bink.log", 34},
                       HeldLogCase{"MappedReadOnlyView", "view", "rwd", "bink.log", 34}),
     [](const ::testing::TestParamInfo<HeldLogCase>& info) { return info.param.test_name; });
+
+struct LinkedLogCase {
+  const char* test_name;
+  const char* target;  // where the link bink.log points, from the scratch directory
+};
+
+void PrintTo(const LinkedLogCase& c, std::ostream* out) {
+  *out << c.test_name;
+}
+
+class WineLinkedLog : public WineTemporaryLog,
+                      public ::testing::WithParamInterface<LinkedLogCase> {};
+
+// A symbolic link to the log stays a link: the copy replaces the file it
+// leads to (the final path of the log's handle), which then holds the new
+// log, so that the next run does not work on a stale copy.
+TEST_P(WineLinkedLog, StaysALinkAndItsTargetIsReplaced) {
+  const LinkedLogCase& c = GetParam();
+  put_log(c.target);
+  ASSERT_EQ(symlink(c.target, at("bink.log").c_str()), 0);
+
+  ProgramRun run = this->run({"bink.log"});
+  expect_completed(run, c.target);
+  EXPECT_EQ(link_target(at("bink.log")), c.target) << "the link is gone";
+  EXPECT_FALSE(exists("BINK.$$$"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, WineLinkedLog,
+                         ::testing::Values(LinkedLogCase{"InTheSameDirectory", "real.log"},
+                                           LinkedLogCase{"InAnotherDirectory", "logs/binkley.log"}),
+                         [](const ::testing::TestParamInfo<LinkedLogCase>& info) {
+                           return info.param.test_name;
+                         });
+
+// The file a link leads to must lie on the temporary log's file system, as
+// the log itself must: 74 at step 5, before anything is re-dated. The
+// shared memory file system stands for another volume.
+TEST_F(WineTemporaryLog, ALinkToALogOnAnotherFileSystemGives74) {
+  char made[] = "/dev/shm/quillmar-link-XXXXXX";
+  if (!mkdtemp(made)) GTEST_SKIP() << "no /dev/shm to hold a log on another file system";
+  struct stat there {};
+  struct stat here {};
+  if (stat(made, &there) != 0 || stat(dir.path().c_str(), &here) != 0 ||
+      there.st_dev == here.st_dev) {
+    std::filesystem::remove_all(made);
+    GTEST_SKIP() << "/dev/shm lies on the scratch directory's file system";
+  }
+  std::string target = std::string(made) + "/binkley.log";
+  put("in/a.txt", "aaa");
+  log = {received_line("in\\a.txt")};
+  write_file(target, lines(log));
+  put("quillmar.log", journal);
+  ASSERT_EQ(symlink(target.c_str(), at("bink.log").c_str()), 0);
+
+  ProgramRun run = this->run({"bink.log"});
+  std::string after = read_file(target);
+  std::filesystem::remove_all(made);
+  EXPECT_EQ(run.status, 74);
+  EXPECT_EQ(run.errors, windows_report(74, 5));
+  EXPECT_EQ(after, lines(log));
+  EXPECT_EQ(link_target(at("bink.log")), target);
+  EXPECT_FALSE(redated("in/a.txt"));
+}
 
 // A mailer that rotates its log (renames it away, starts a new one with a
 // line, closes it) while the last look holds the log would lose that line
