@@ -29,8 +29,8 @@ bool writes(Access access) {
 
 // A handle for appending has FILE_APPEND_DATA without FILE_WRITE_DATA, so
 // that the system puts every write at the file's end as it then stands,
-// after what other programs appended meanwhile; such a handle may still be
-// flushed.
+// after what other programs appended meanwhile. Such a handle may still be
+// flushed: the flush asks for write or append access, either of the two.
 DWORD data_rights(Access access) {
   switch (access) {
     case Access::read:
