@@ -6,14 +6,16 @@
 // The command line is PROGRAM and the words with single blanks between, as a
 // DOS command line is typed; QUILLMAR_TAIL, when set, is the exact tail
 // instead. Both are taken and handed on wide, so that every character
-// reaches the program as it was given. QUILLMAR_FILL="H;L,C;B,B..." first writes "old line N" on
-// lines 1 to H of the window, but for the lines B, and leaves the cursor at line L, column C.
-// QUILLMAR_STDOUT names a file that receives the program's standard output, redirected the way the
-// command shell does it. QUILLMAR_ATTRIBUTES names a file that receives, after the program has
-// ended, the attribute of every cell of the window: two hex digits a cell, a
-// line of text a line of the window. QUILLMAR_NO_WINDOW, when set, starts the
-// program with a console of its own that has no window, as Task Scheduler
-// and programs without a console of their own start a console program.
+// reaches the program as it was given. QUILLMAR_FILL="H;L,C;B,B..." first
+// writes "old line N" on lines 1 to H of the window, but for the lines B, and
+// leaves the cursor at line L, column C. QUILLMAR_STDOUT names a file that
+// receives the program's standard output, redirected the way the command
+// shell does it. QUILLMAR_ATTRIBUTES names a file that receives, after the
+// program has ended, the attribute of every cell of the window: two hex
+// digits a cell, a line of text a line of the window. QUILLMAR_NO_WINDOW,
+// when set, starts the program with a console of its own that has no window,
+// as Task Scheduler and programs without a console of their own start a
+// console program.
 #include <windows.h>
 
 #include <cstdio>
