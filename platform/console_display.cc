@@ -10,15 +10,28 @@ HANDLE handle_of(void* output) {
   return static_cast<HANDLE>(output);
 }
 
+// The program's text is bytes of the OEM code page, as the console shows
+// them by default; the wide request takes the characters they stand for.
+std::wstring characters(const std::string& bytes) {
+  int size = static_cast<int>(bytes.size());
+  int length = MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), size, wide.data(), length);
+  return wide;
+}
+
 }  // namespace
 
 ConsoleDisplay::~ConsoleDisplay() {
   if (output_) CloseHandle(handle_of(output_));
 }
 
+// A console without a window (Task Scheduler's, or one made for a program
+// started with CREATE_NO_WINDOW) shows nothing to anyone: no display.
 bool ConsoleDisplay::open() {
+  if (!GetConsoleWindow()) return false;
   HANDLE output =
-      CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
   if (output == INVALID_HANDLE_VALUE) return false;
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -53,9 +66,10 @@ void ConsoleDisplay::write_run() {
   COORD at{static_cast<SHORT>(left_ + run_start_.column - 1),
            static_cast<SHORT>(top_ + run_start_.line - 1)};
   DWORD done = 0;
-  WriteConsoleOutputCharacterA(handle_of(output_), run_.data(), static_cast<DWORD>(run_.size()), at,
+  std::wstring run = characters(run_);
+  WriteConsoleOutputCharacterW(handle_of(output_), run.data(), static_cast<DWORD>(run.size()), at,
                                &done);
-  FillConsoleOutputAttribute(handle_of(output_), run_colours_, static_cast<DWORD>(run_.size()), at,
+  FillConsoleOutputAttribute(handle_of(output_), run_colours_, static_cast<DWORD>(run.size()), at,
                              &done);
   run_.clear();
 }
@@ -65,7 +79,7 @@ void ConsoleDisplay::clear(Attribute colours) {
   DWORD done = 0;
   for (int line = 0; line < height_; ++line) {
     COORD at{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + line)};
-    FillConsoleOutputCharacterA(handle_of(output_), ' ', static_cast<DWORD>(width_), at, &done);
+    FillConsoleOutputCharacterW(handle_of(output_), L' ', static_cast<DWORD>(width_), at, &done);
     FillConsoleOutputAttribute(handle_of(output_), colours, static_cast<DWORD>(width_), at, &done);
   }
 }
@@ -80,9 +94,9 @@ void ConsoleDisplay::scroll(Attribute colours) {
   SMALL_RECT moved{left, static_cast<SHORT>(top_ + 1), right, last};
   SMALL_RECT clip{left, static_cast<SHORT>(top_), right, last};
   CHAR_INFO blank;
-  blank.Char.AsciiChar = ' ';
+  blank.Char.UnicodeChar = L' ';
   blank.Attributes = colours;
-  ScrollConsoleScreenBufferA(handle_of(output_), &moved, &clip,
+  ScrollConsoleScreenBufferW(handle_of(output_), &moved, &clip,
                              COORD{left, static_cast<SHORT>(top_)}, &blank);
 }
 

@@ -80,6 +80,9 @@ class FileSystem {
   // cut to the length it has. A file that is no longer empty is left alone.
   virtual Outcome stamp_empty_file(Handle handle) = 0;
   virtual Outcome close(Handle handle) = 0;
+  // Whether the system takes the path for a device of its own, whatever
+  // lies on disk: no file to read or write. None does by default.
+  virtual bool names_system_device(std::string_view) { return false; }
 
   // What was written through the handle is on stable storage.
   virtual Outcome flush(Handle handle) = 0;

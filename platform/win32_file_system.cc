@@ -6,8 +6,9 @@
 #include <optional>
 #include <utility>
 
-#include "platform/letter_case.h"
+#include "platform/win32_device_names.h"
 #include "platform/win32_errors.h"
+#include "platform/win32_names.h"
 #include "platform/win32_temporary_file.h"
 
 namespace quillmar {
@@ -15,8 +16,8 @@ namespace quillmar {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr DWORD kShareAllButWriting = FILE_SHARE_READ | FILE_SHARE_DELETE;
 constexpr DWORD kLargestRequest = 1u << 30;
+constexpr DWORD kLongestPath = 32768;
 
 Outcome last_error() {
   return outcome_of_win32_error(GetLastError());
@@ -26,12 +27,17 @@ bool writes(Access access) {
   return access != Access::read;
 }
 
+// A handle for appending has FILE_APPEND_DATA without FILE_WRITE_DATA, so
+// that the system puts every write at the file's end as it then stands,
+// after what other programs appended meanwhile. Such a handle may still be
+// flushed: the flush asks for write or append access, either of the two.
 DWORD data_rights(Access access) {
   switch (access) {
     case Access::read:
       return GENERIC_READ;
-    case Access::write:
     case Access::append:
+      return FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    case Access::write:
       return GENERIC_WRITE | FILE_READ_ATTRIBUTES;
     case Access::read_write:
       return GENERIC_READ | GENERIC_WRITE;
@@ -61,21 +67,29 @@ DWORD disposition(Opening opening) {
   return CREATE_NEW;
 }
 
-// The name as every request hands it to the file system: letters in
-// capitals. A longer name than an open keeps is refused, never cut: the cut
-// name is another file, perhaps the log itself. So is a name that the
-// request would cut at a NUL byte.
-Result<std::string> prepared_name(std::string_view name) {
-  if (name.size() > kLongestName || name.find('\0') != std::string_view::npos)
-    return {{}, refused(Refusal::name_not_acceptable)};
-  return {in_capitals(name), {}};
+std::wstring full_path(const std::wstring& name) {
+  std::wstring buffer(kLongestPath, L'\0');
+  DWORD length = GetFullPathNameW(name.c_str(), kLongestPath, buffer.data(), nullptr);
+  if (length == 0 || length >= kLongestPath) return name;
+  buffer.resize(length);
+  return buffer;
 }
 
-std::string full_path(const std::string& name) {
-  char buffer[MAX_PATH * 4];
-  DWORD length = GetFullPathNameA(name.c_str(), sizeof buffer, buffer, nullptr);
-  if (length == 0 || length >= sizeof buffer) return name;
-  return std::string(buffer, length);
+bool is_separator(wchar_t c) {
+  return c == L'\\' || c == L'/';
+}
+
+// A name that ends in a separator names a directory, which the system
+// refuses as no name at all: a directory there is no file to open (access
+// denied), anything else no directory (path not found). Nothing is created.
+std::optional<Outcome> named_as_directory(const std::wstring& name) {
+  if (name.empty() || !is_separator(name.back())) return std::nullopt;
+  std::wstring path = name;
+  while (path.size() > 1 && is_separator(path.back())) path.pop_back();
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return refused(Refusal::access_denied);
+  return refused(Refusal::path_not_found);
 }
 
 // Only ordinary disk files are opened, and the read-only attribute refuses
@@ -90,13 +104,6 @@ Outcome check_opened(HANDLE file, Access access) {
   return {};
 }
 
-Outcome start_at(HANDLE file, Access access) {
-  if (access != Access::append) return {};
-  LARGE_INTEGER zero{};
-  if (!SetFilePointerEx(file, zero, nullptr, FILE_END)) return last_error();
-  return {};
-}
-
 Result<FileId> identity_of(HANDLE file) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(file, &info)) return {{}, last_error()};
@@ -106,8 +113,8 @@ Result<FileId> identity_of(HANDLE file) {
 
 // An open for the attributes alone, which even a file held with share mode
 // none allows.
-Result<FileId> identity_of_name(const std::string& name) {
-  HANDLE file = CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+Result<FileId> identity_of_name(const std::wstring& name) {
+  HANDLE file = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {{}, last_error()};
   Result<FileId> id = identity_of(file);
@@ -115,20 +122,20 @@ Result<FileId> identity_of_name(const std::string& name) {
   return id;
 }
 
-const char* device_file(Device device) {
+const wchar_t* device_file(Device device) {
   switch (device) {
     case Device::keyboard:
-      return "CON";
+      return L"CON";
     case Device::printer1:
-      return "LPT1";
+      return L"LPT1";
     case Device::printer2:
-      return "LPT2";
+      return L"LPT2";
     case Device::printer3:
-      return "LPT3";
+      return L"LPT3";
     case Device::serial1:
-      return "COM1";
+      return L"COM1";
     case Device::serial2:
-      return "COM2";
+      return L"COM2";
     case Device::screen:
     case Device::null:
       break;
@@ -136,16 +143,27 @@ const char* device_file(Device device) {
   return nullptr;
 }
 
+// The path of the file that the handle reached, after every link, as the
+// directories spell it.
+std::optional<std::wstring> final_path(HANDLE file) {
+  std::wstring path(kLongestPath, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(file, path.data(), kLongestPath,
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= kLongestPath) return std::nullopt;
+  path.resize(length);
+  return path;
+}
+
 // The full path of an existing file with its last component as the
 // directory spells it, so that replacing it keeps the name's letter case.
-std::string spelled_on_disk(const std::string& name) {
-  std::string path = full_path(name);
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(path.c_str(), &found);
+std::wstring spelled_on_disk(const std::wstring& name) {
+  std::wstring path = full_path(name);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(path.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return path;
   FindClose(search);
-  std::size_t last = path.find_last_of("\\/");
-  return path.substr(0, last == std::string::npos ? 0 : last + 1) + found.cFileName;
+  std::size_t last = path.find_last_of(L"\\/");
+  return path.substr(0, last == std::wstring::npos ? 0 : last + 1) + found.cFileName;
 }
 
 }  // namespace
@@ -172,8 +190,10 @@ void* Win32FileSystem::system_handle(Handle handle) const {
 }
 
 Result<Handle> Win32FileSystem::open(std::string_view name, Access access, Opening opening) {
-  Result<std::string> prepared = prepared_name(name);
+  Result<std::wstring> prepared = wide_name(name);
   if (!prepared.ok()) return {-1, prepared.outcome};
+  if (std::optional<Outcome> directory = named_as_directory(prepared.value))
+    return {-1, *directory};
   if (opening == Opening::fresh) {
     Outcome made_way = make_way_for_new_file(prepared.value);
     if (!made_way.ok()) return {-1, made_way};
@@ -181,11 +201,10 @@ Result<Handle> Win32FileSystem::open(std::string_view name, Access access, Openi
   // The new file has ordinary attributes, whatever lay under the name
   // before, and the permissions that its directory hands down; its share
   // mode keeps every other program out while the run holds it.
-  HANDLE file = CreateFileA(prepared.value.c_str(), rights(access, opening), share_mode(opening),
+  HANDLE file = CreateFileW(prepared.value.c_str(), rights(access, opening), share_mode(opening),
                             nullptr, disposition(opening), FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {-1, last_error()};
   Outcome checked = check_opened(file, access);
-  if (checked.ok()) checked = start_at(file, access);
   if (!checked.ok()) {
     CloseHandle(file);
     return {-1, checked};
@@ -194,14 +213,16 @@ Result<Handle> Win32FileSystem::open(std::string_view name, Access access, Openi
 }
 
 Result<Handle> Win32FileSystem::open_device(Device device, Access access) {
-  const char* name = device_file(device);
+  const wchar_t* name = device_file(device);
   if (!name) return {-1, refused(Refusal::invalid_function)};
-  HANDLE file = CreateFileA(name, data_rights(access), FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  HANDLE file = CreateFileW(name, data_rights(access), FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-      return {-1, failed(MediumFailure::unit_not_recognised)};  // no such port on this machine
+    // No such port on this machine; no console, so no keyboard.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        device == Device::keyboard)
+      return {-1, failed(MediumFailure::unit_not_recognised)};
     return {-1, outcome_of_win32_error(error)};
   }
   return keep(file, access);
@@ -301,6 +322,11 @@ Result<std::size_t> Win32FileSystem::write_through(Handle handle, std::string_vi
   return written;
 }
 
+bool Win32FileSystem::names_system_device(std::string_view name) {
+  Result<std::wstring> prepared = wide_name(name);
+  return prepared.ok() && names_windows_device(prepared.value);
+}
+
 Outcome Win32FileSystem::close(Handle handle) {
   auto file = open_files_.find(handle);
   if (file == open_files_.end()) return refused(Refusal::invalid_handle);
@@ -335,7 +361,7 @@ Result<FileId> Win32FileSystem::identity(Handle handle) {
 }
 
 Result<FileId> Win32FileSystem::identity(std::string_view name) {
-  Result<std::string> prepared = prepared_name(name);
+  Result<std::wstring> prepared = wide_name(name);
   if (!prepared.ok()) return {{}, prepared.outcome};
   return identity_of_name(prepared.value);
 }
@@ -349,8 +375,10 @@ Result<std::uint64_t> Win32FileSystem::length(Handle handle) {
   return {*file->second.length_given, {}};
 }
 
-// The file asked for once more, with writing denied to every other program:
-// Windows refuses that while another program has it open for writing. This
+// The file asked for once more, with writing and deleting (renaming) denied
+// to every other program: Windows refuses that while another program has it
+// open for writing, and from then on no program can rename it away, as a
+// mailer that rotates its log would. This
 // program's own handle only reads and shares everything, so it is no
 // obstacle. The new handle stays open until the replace closes it right
 // before the rename, so that no program starts writing in between.
@@ -358,7 +386,7 @@ Result<bool> Win32FileSystem::held_elsewhere(Handle handle) {
   auto file = open_files_.find(handle);
   if (file == open_files_.end()) return {false, refused(Refusal::invalid_handle)};
   let_go_of_last_look();
-  HANDLE look = ReOpenFile(file->second.system_handle, GENERIC_READ, kShareAllButWriting, 0);
+  HANDLE look = ReOpenFile(file->second.system_handle, GENERIC_READ, FILE_SHARE_READ, 0);
   if (look == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     if (error == ERROR_SHARING_VIOLATION) return {true, {}};
@@ -401,9 +429,9 @@ Outcome Win32FileSystem::copy_attributes(Handle from, Handle to) {
 }
 
 Outcome Win32FileSystem::check_removable(std::string_view name) {
-  Result<std::string> prepared = prepared_name(name);
+  Result<std::wstring> prepared = wide_name(name);
   if (!prepared.ok()) return prepared.outcome;
-  DWORD attributes = GetFileAttributesA(prepared.value.c_str());
+  DWORD attributes = GetFileAttributesW(prepared.value.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
   // A delete looks among the ordinary files only.
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
@@ -414,7 +442,7 @@ Outcome Win32FileSystem::check_removable(std::string_view name) {
 
 // Another program that moved the held file away and put another under its
 // name would have that one replace the log or be deleted.
-Outcome Win32FileSystem::names_held_file(const std::string& name, Handle held) {
+Outcome Win32FileSystem::names_held_file(const std::wstring& name, Handle held) {
   Result<FileId> named = identity_of_name(name);
   if (!named.ok()) return named.outcome;
   Result<FileId> own = identity_of(system_handle(held));
@@ -422,16 +450,19 @@ Outcome Win32FileSystem::names_held_file(const std::string& name, Handle held) {
   return named.value == own.value ? Outcome{} : refused(Refusal::sharing_violation);
 }
 
-// The name to rename the held copy to: the log's as it stands, whatever the
-// argument's case.
-Result<std::string> Win32FileSystem::replacement_target(std::string_view to, std::string_view from,
-                                                        Handle held) {
-  Result<std::string> replaced = prepared_name(to);
-  Result<std::string> replacement = prepared_name(from);
+// The name to rename the held copy to: the final path of the file that the
+// last look holds, so that a symbolic link to the log stays a link and the
+// file it leads to is replaced; else the log's name as it stands, whatever
+// the argument's case.
+Result<std::wstring> Win32FileSystem::replacement_target(std::string_view to, std::string_view from,
+                                                         Handle held, void* looked_at) {
+  Result<std::wstring> replaced = wide_name(to);
+  Result<std::wstring> replacement = wide_name(from);
   if (!replaced.ok()) return replaced;
   if (!replacement.ok()) return replacement;
   if (Outcome named = names_held_file(replacement.value, held); !named.ok()) return {{}, named};
-  return {spelled_on_disk(replaced.value), {}};
+  std::optional<std::wstring> reached = looked_at ? final_path(looked_at) : std::nullopt;
+  return {reached ? *reached : spelled_on_disk(replaced.value), {}};
 }
 
 // Through the run's own handle, so that no other program can slip another
@@ -441,7 +472,7 @@ Result<std::string> Win32FileSystem::replacement_target(std::string_view to, std
 // look lets go of the log.
 Outcome Win32FileSystem::replace(std::string_view to, std::string_view from, Handle held) {
   LastLook last_look = std::exchange(last_look_, {});
-  Result<std::string> target = replacement_target(to, from, held);
+  Result<std::wstring> target = replacement_target(to, from, held, last_look.handle);
   if (!target.ok()) {
     if (last_look.handle) CloseHandle(last_look.handle);
     return target.outcome;
@@ -458,7 +489,7 @@ Result<Swap> Win32FileSystem::exchange(std::string_view, std::string_view, Handl
 // copy shares nothing, so it is deleted through the handle that holds it,
 // when that is closed.
 Outcome Win32FileSystem::remove(std::string_view name, Handle held) {
-  Result<std::string> prepared = prepared_name(name);
+  Result<std::wstring> prepared = wide_name(name);
   if (!prepared.ok()) return prepared.outcome;
   if (Outcome named = names_held_file(prepared.value, held); !named.ok()) return named;
   FILE_DISPOSITION_INFO disposition{TRUE};
@@ -472,10 +503,10 @@ Outcome Win32FileSystem::remove(std::string_view name, Handle held) {
 // pass never asks this on Windows.
 Outcome Win32FileSystem::list_directory(std::string_view directory,
                                         const std::function<void(std::string_view)>& each) {
-  Result<std::string> prepared = prepared_name(directory.empty() ? "." : directory);
+  Result<std::wstring> prepared = wide_name(directory.empty() ? "." : directory);
   if (!prepared.ok()) return prepared.outcome;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((prepared.value + "\\*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((prepared.value + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return {};  // nothing in it
@@ -484,8 +515,8 @@ Outcome Win32FileSystem::list_directory(std::string_view directory,
     return outcome_of_win32_error(error);
   }
   do {
-    each(found.cFileName);
-  } while (FindNextFileA(search, &found));
+    each(oem_bytes(found.cFileName));
+  } while (FindNextFileW(search, &found));
   DWORD error = GetLastError();
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES) return outcome_of_win32_error(error);

@@ -13,8 +13,9 @@ namespace quillmar {
 // The Win32 file system, which is the one the program was made for: drive
 // letters, "\" and "/" between directories, names matched without regard to
 // letter case, and the read-only, hidden and system attributes are its own.
-// Every request puts the name in capitals; a name longer than 255 bytes is
-// refused, never cut.
+// Names are bytes of the OEM code page, handed to the wide requests (see
+// win32_names.h); every request puts the letters a to z in capitals, and a
+// name longer than 255 bytes is refused, never cut.
 class Win32FileSystem : public FileSystem {
  public:
   ~Win32FileSystem() override;
@@ -31,6 +32,7 @@ class Win32FileSystem : public FileSystem {
                                std::string_view bytes) override;
   Outcome stamp_empty_file(Handle handle) override;
   Outcome close(Handle handle) override;
+  bool names_system_device(std::string_view path) override;
   Outcome flush(Handle handle) override;
   Outcome flush_written_files() override;
   Outcome flush_directory_of(std::string_view path) override;
@@ -59,8 +61,9 @@ class Win32FileSystem : public FileSystem {
   // A write at the offset when there is one, else at the handle's position.
   Result<std::size_t> write_through(Handle handle, std::string_view bytes,
                                     std::optional<std::uint64_t> offset);
-  Outcome names_held_file(const std::string& name, Handle held);
-  Result<std::string> replacement_target(std::string_view to, std::string_view from, Handle held);
+  Outcome names_held_file(const std::wstring& name, Handle held);
+  Result<std::wstring> replacement_target(std::string_view to, std::string_view from, Handle held,
+                                          void* looked_at);
   void let_go_of_last_look();
   void* system_handle(Handle handle) const;
 

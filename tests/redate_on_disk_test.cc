@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -102,6 +103,29 @@ TEST_F(RedateOnDisk, FindsTheFileAsTheLogNamesItInAnyCaseAndWithBackSlashes) {
   EXPECT_TRUE(redated("in/sub/Other.Txt"));
   EXPECT_EQ(directory_entries(at("in")), std::vector<std::string>{"sub"});
   EXPECT_EQ(directory_entries(at("in/sub")), (std::vector<std::string>{"Other.Txt", "report.txt"}));
+}
+
+// The names that Windows keeps for its devices name ordinary files here.
+TEST_F(RedateOnDisk, ReDatesFilesNamedAsWindowsDevicesAreNamed) {
+  std::vector<std::string> files = {"inbound/con.zip", "NUL.TXT", "COM1", "PRN", "in/CONOUT$"};
+  std::vector<std::string> log;
+  std::vector<std::string> marked;
+  for (const std::string& file : files) {
+    put(file, "content of " + file);
+    std::string path = file;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    log.push_back(received_line(path));
+    marked.push_back(marked_line(log.back()));
+  }
+  put("bink.log", lines(log));
+  ProgramRun result = run();
+  ASSERT_EQ(result.status, 0) << result.errors;
+  EXPECT_EQ(get("bink.log"), lines(marked));
+  EXPECT_EQ(get("quillmar.log"), lines(marked));
+  for (const std::string& file : files) {
+    EXPECT_TRUE(redated(file)) << file;
+    EXPECT_EQ(get(file), "content of " + file) << file;
+  }
 }
 
 TEST_F(RedateOnDisk, ReDatesAFileWithALongPath) {

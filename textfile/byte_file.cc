@@ -11,7 +11,9 @@ namespace quillmar {
 void OpenFileTable::open_byte_file(FileNumber number, std::string_view path, Step step) {
   std::unique_ptr<Entry> made =
       needing_memory(step, [&] { return new_entry(path, Mode::bytes, number, step); });
-  if (!made->device) {
+  // Refused as any device is, when its position is asked, before a byte moves.
+  made->system_device = !made->device && fs_.names_system_device(path);
+  if (!made->device && !made->system_device) {
     Result<Handle> opened = fs_.open(path, Access::read_write, Opening::existing_or_new);
     if (!opened.ok()) stop_with_error(opened.outcome, step);
     made->handle = opened.value;
@@ -22,7 +24,7 @@ void OpenFileTable::open_byte_file(FileNumber number, std::string_view path, Ste
 std::uint64_t OpenFileTable::file_position(FileNumber number, Step step) {
   Entry& found = entry(number, step);
   if (found.mode != Mode::bytes) stop_with_error(Error::device_used_wrongly, step);
-  if (found.device) stop_with_error(Error::device_has_no_position, step);
+  if (found.device || found.system_device) stop_with_error(Error::device_has_no_position, step);
   return found.position;
 }
 

@@ -23,6 +23,10 @@ class MemoryGuardedFileSystem : public FileSystem {
   Result<std::size_t> write_at(Handle handle, std::uint64_t offset,
                                std::string_view bytes) override;
   Outcome stamp_empty_file(Handle handle) override;
+  // A question of names alone, answered without a request.
+  bool names_system_device(std::string_view path) override {
+    return inner_.names_system_device(path);
+  }
   Outcome close(Handle handle) override;
   Outcome flush(Handle handle) override;
   Outcome flush_written_files() override;

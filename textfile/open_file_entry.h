@@ -33,6 +33,7 @@ struct OpenFileTable::Entry {
   FileNumber number = FileNumber::log;
   Mode mode = Mode::read;
   std::optional<Device> device;
+  bool system_device = false;  // a name that the system keeps for a device of its own
   std::optional<Handle> handle;
   std::unique_ptr<EntrySource> source;
   std::unique_ptr<LineReader> reader;

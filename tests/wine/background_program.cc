@@ -70,6 +70,12 @@ std::string BackgroundProgram::read_line() {
   return line;
 }
 
+void BackgroundProgram::write_line(const std::string& line) {
+  std::string text = line + "\n";
+  if (write(input_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    throw std::runtime_error("cannot write to a background program");
+}
+
 void BackgroundProgram::pause() {
   kill(-child_, SIGSTOP);
 }
@@ -101,6 +107,37 @@ HeldFile::HeldFile(const std::string& unix_path, const std::string& share, bool 
                      QUILLMAR_HOLD_PROGRAM, windows_path(unix_path), share,
                      create ? "new" : "existing", access}),
       said_(program_.read_line()) {}
+
+namespace {
+
+std::vector<std::string> paused_command(const std::string& ending,
+                                        const std::vector<std::string>& words) {
+  std::vector<std::string> command = {"env",
+                                      "WINEPREFIX=" QUILLMAR_WINE_PREFIX,
+                                      "WINEDEBUG=-all",
+                                      QUILLMAR_WINE,
+                                      QUILLMAR_PAUSE_PROGRAM,
+                                      ending,
+                                      QUILLMAR_WINDOWS_PROGRAM};
+  command.insert(command.end(), words.begin(), words.end());
+  return command;
+}
+
+}  // namespace
+
+PausedRun::PausedRun(const std::string& directory, const std::string& ending,
+                     const std::vector<std::string>& words)
+    : program_(directory, paused_command(ending, words)) {}
+
+std::string PausedRun::next_pause() {
+  std::string said = program_.read_line();
+  constexpr std::string_view kPaused = "paused ";
+  return said.starts_with(kPaused) ? said.substr(kPaused.size()) : "";
+}
+
+void PausedRun::go_on() {
+  program_.write_line("");
+}
 
 bool wait_for_file(const std::string& path, double seconds) {
   auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -24,6 +24,8 @@ class BackgroundProgram {
 
   // One line of its standard output, without the line end; empty at the end.
   std::string read_line();
+  // One line to its standard input.
+  void write_line(const std::string& line);
   // Stops and restarts every process of its group (wine starts the Windows
   // program as another process in the group).
   void pause();
@@ -50,6 +52,21 @@ class HeldFile {
  private:
   BackgroundProgram program_;
   std::string said_;
+};
+
+// quillmar.exe run in `directory` under pause.exe, which holds it at each
+// open of a file whose name ends in `ending` (see pause.cc).
+class PausedRun {
+ public:
+  PausedRun(const std::string& directory, const std::string& ending,
+            const std::vector<std::string>& words);
+  // The name the run is held at now; empty when it ended without another.
+  std::string next_pause();
+  void go_on();
+  ProgramRun finish() { return program_.finish(); }
+
+ private:
+  BackgroundProgram program_;
 };
 
 // Sleeps until the file exists, for at most `seconds`; false when it never did.

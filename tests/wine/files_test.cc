@@ -25,7 +25,7 @@ namespace {
 
 std::string usage_text() {
   std::string text;
-  for (std::string_view line : kUsageLines) text += std::string(line) + "\n";
+  for (std::string_view line : kUsageLines) text += std::string(line) + "\r\n";
   return text;
 }
 
@@ -160,7 +160,7 @@ TEST_P(WineAttributes, StopsTheRunAndLeavesTheLog) {
 
   ProgramRun run = this->run();
   EXPECT_EQ(run.status, c.error);
-  EXPECT_EQ(run.errors, report(c.error, c.step));
+  EXPECT_EQ(run.errors, windows_report(c.error, c.step));
   EXPECT_EQ(get(c.file), bytes_before);
   EXPECT_EQ(get("bink.log"), lines(log));
   EXPECT_EQ(redated("in/a.txt"), c.reached != Reached::before_the_pass);
@@ -214,6 +214,40 @@ TEST_F(WineFiles, AHiddenReceivedFileIsRedated) {
   EXPECT_NE(dos_attributes(at("in/a.txt")).letters.find('H'), std::string::npos);
 }
 
+// An empty received file has no first byte to write back: it is cut to its
+// length of none, which renews its date as a write does.
+TEST_F(WineFiles, AnEmptyReceivedFileTakesTheCurrentDate) {
+  put("in/empty.txt", "");
+  std::string line = received_line("in\\empty.txt");
+  put("bink.log", lines({line}));
+
+  ProgramRun run = this->run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_TRUE(redated("in/empty.txt"));
+  EXPECT_EQ(get("in/empty.txt"), "");
+  EXPECT_EQ(get("bink.log"), lines({marked_line(line)}));
+  EXPECT_EQ(get("QUILLMAR.LOG"), lines({marked_line(line)}));
+}
+
+// Names that merely begin like a device's are files like any other.
+TEST_F(WineFiles, NamesBeginningLikeADevicesAreFiles) {
+  std::vector<std::string> names = {"CONSOLE.TXT", "COM10.ZIP", "LPT0.LOG", "NULL.TXT", "AUXI"};
+  std::vector<std::string> log;
+  for (const std::string& name : names) log.push_back(received_line("in\\" + name));
+  make_directory(at("in"));
+  put("bink.log", lines(log));
+
+  ProgramRun run = this->run();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  std::vector<std::string> marked;
+  for (const std::string& line : log) marked.push_back(marked_line(line));
+  EXPECT_EQ(get("bink.log"), lines(marked));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(directory_entries(at("in")), names);
+}
+
 struct FailureCase {
   const char* test_name;
   std::string argument;  // a name in the scratch directory, or a DOS path as it stands
@@ -243,7 +277,7 @@ TEST_P(WineFailures, StopWithTheErrorThatWindowsGives) {
 
   ProgramRun run = this->run({filled_in(c.argument)});
   EXPECT_EQ(run.status, c.error);
-  EXPECT_EQ(run.errors, report(c.error, c.step));
+  EXPECT_EQ(run.errors, windows_report(c.error, c.step));
   EXPECT_EQ(get("bink.log"), lines({line}));
   EXPECT_EQ(directory_entries(at("in")), (std::vector<std::string>{"subdir"}));
   std::vector<std::string> entries = entries_before;
@@ -264,12 +298,26 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ReceivedPathNamesADirectory", "bink.log", "@in\\subdir", 75, 12},
         FailureCase{"ReceivedPathInAMissingDirectory", "bink.log", "in\\nodir\\a.txt", 76, 12},
         FailureCase{"ReceivedPathOnADriveThatDoesNotExist", "bink.log", "Q:\\A.TXT", 53, 12},
-        // Windows opens its own device for this name in any directory: it is no disk file.
-        FailureCase{"ReceivedPathNamesTheNullDevice", "bink.log", "in\\nul", 75, 12},
+        // Windows keeps these names for its devices, in any directory and with
+        // any extension: refused as a device, before a byte is read or written.
+        FailureCase{"ReceivedPathNamesTheNullDevice", "bink.log", "in\\nul", 5, 13},
+        FailureCase{"ReceivedPathNamesTheConsole", "bink.log", "in\\con.zip", 5, 13},
+        FailureCase{"ReceivedPathNamesTheNullDeviceWithAnExtension", "bink.log", "NUL.TXT", 5, 13},
+        FailureCase{"ReceivedPathNamesASerialPort", "bink.log", "COM1", 5, 13},
+        FailureCase{"ReceivedPathNamesTheLastPrinterPort", "bink.log", "@in\\subdir\\Lpt9.log", 5,
+                    13},
+        FailureCase{"ReceivedPathNamesThePrinter", "bink.log", "in\\subdir\\prn", 5, 13},
+        FailureCase{"ReceivedPathNamesTheAuxiliaryPort", "bink.log", "aux .txt", 5, 13},
+        FailureCase{"ReceivedPathNamesTheConsoleOutput", "bink.log", "CONOUT$", 5, 13},
         // A longer path than an open keeps is refused, never cut to another name.
         FailureCase{"ReceivedPathOf256Bytes", "bink.log", "in\\" + std::string(253, 'x'), 64, 12},
         FailureCase{"ReceivedPathOf300Bytes", "bink.log", "in\\" + std::string(297, 'x'), 64, 12},
-        FailureCase{"ReceivedPathOfBlanksOnly", "bink.log", "   ", 64, 12}),
+        FailureCase{"ReceivedPathOfBlanksOnly", "bink.log", "   ", 64, 12},
+        // A separator at the end names a directory, which a file is not.
+        FailureCase{"LogNamedWithASeparatorAtTheEnd", "bink.log\\", "in/a.txt", 76, 1},
+        FailureCase{"ReceivedFileNamedWithASeparatorAtTheEnd", "bink.log", "BINK.LOG\\", 76, 12},
+        FailureCase{"ReceivedDirectoryNamedWithASeparatorAtTheEnd", "bink.log", "in\\subdir\\", 75,
+                    12}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.test_name; });
 
 struct JournalCase {
@@ -299,7 +347,7 @@ TEST_P(WineJournalIsTheLog, IsRefusedWhenTheJournalIsOpened) {
 
   ProgramRun run = this->run({filled_in(c.argument)});
   EXPECT_EQ(run.status, 75);
-  EXPECT_EQ(run.errors, report(75, 2));
+  EXPECT_EQ(run.errors, windows_report(75, 2));
   EXPECT_EQ(get("quillmar.log"), log);
   EXPECT_FALSE(redated("in/a.txt"));
   EXPECT_EQ(directory_entries(dir.path()), entries);
@@ -349,15 +397,41 @@ TEST_P(WineCommandTail, IsTakenAsItStands) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wine, WineCommandTail,
-    ::testing::Values(TailCase{"NoTail", "", 0, usage_text(), false},
-                      TailCase{"BlanksOnly", "    ", 0, usage_text(), false},
-                      TailCase{"NoBlankAfterTheName", "bink.log", 0, "", true},
-                      TailCase{"LeadingBlanksDropped", "    bink.log", 0, "", true},
-                      TailCase{"TrailingBlanksIgnoredByWindows", " bink.log   ", 0, "", true},
-                      TailCase{"LeadingTabBelongsToTheName", "\tbink.log", 51, report(51, 1),
-                               false},
-                      TailCase{"QuotesBelongToTheName", " \"bink.log\"", 51, report(51, 1), false}),
+    ::testing::Values(
+        TailCase{"NoTail", "", 0, usage_text(), false},
+        TailCase{"BlanksOnly", "    ", 0, usage_text(), false},
+        TailCase{"NoBlankAfterTheName", "bink.log", 0, "", true},
+        TailCase{"LeadingBlanksDropped", "    bink.log", 0, "", true},
+        TailCase{"TrailingBlanksIgnoredByWindows", " bink.log   ", 0, "", true},
+        TailCase{"LeadingTabBelongsToTheName", "\tbink.log", 51, windows_report(51, 1), false},
+        TailCase{"QuotesBelongToTheName", " \"bink.log\"", 51, windows_report(51, 1), false}),
     [](const ::testing::TestParamInfo<TailCase>& info) { return info.param.test_name; });
+
+// Without a console there is no keyboard to read the log from, as there is
+// no such unit on a machine without it.
+TEST_F(WineFiles, TheKeyboardWithoutAConsoleIsNoUnit) {
+  ProgramRun run = this->run({"KYBD:"});
+  EXPECT_EQ(run.status, 57);
+  EXPECT_EQ(run.errors, windows_report(57, 6));
+  EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{"QUILLMAR.LOG"});
+  EXPECT_EQ(get("QUILLMAR.LOG"), "");
+}
+
+// Started with a console that has no window, as Task Scheduler starts it:
+// whatever the program says goes to standard error, which the starter
+// redirected to a file, not into the invisible console.
+TEST_F(WineFiles, AConsoleWithoutAWindowIsNoDisplay) {
+  ScopedVariable no_window("QUILLMAR_NO_WINDOW", "1");
+
+  ProgramRun usage = run({});
+  EXPECT_EQ(usage.status, 0);
+  EXPECT_EQ(usage.errors, usage_text());
+
+  ProgramRun failure = run({"missing.log"});
+  EXPECT_EQ(failure.status, 53);
+  EXPECT_EQ(failure.errors, windows_report(53, 1));
+  EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{});
+}
 
 }  // namespace
 }  // namespace quillmar::testing

@@ -6,7 +6,10 @@
 // SHARE is the share mode: "none", or any of the letters r, w and d, for
 // sharing reading, writing and deleting. ACCESS is what the file is opened
 // for: "rw", reading and writing, as a mailer opens its log (the default);
-// "r", reading only, as a viewer does; "a", appending only. With "new" the
+// "r", reading only, as a viewer does; "a", appending only; "attributes",
+// its attributes only, as a directory listing does; "view", a read-only
+// view of it mapped into memory, its handles then closed, as a program that
+// maps the file does. With "new" the
 // file is created, and must not exist, as a run creates its copy. Says
 // "held" on standard output once the file is open; otherwise says why not
 // and ends with 1.
@@ -28,7 +31,8 @@ DWORD share_mode(const std::string& letters) {
 }
 
 DWORD access_rights(const std::string& access) {
-  if (access == "r") return GENERIC_READ;
+  if (access == "r" || access == "view") return GENERIC_READ;
+  if (access == "attributes") return FILE_READ_ATTRIBUTES;
   if (access == "a") return FILE_APPEND_DATA;
   return GENERIC_READ | GENERIC_WRITE;
 }
@@ -48,12 +52,25 @@ int main(int argc, char** argv) {
     std::printf("cannot open %s (%lu)\n", argv[1], GetLastError());
     return 1;
   }
+  const void* view = nullptr;
+  if (argc > 4 && std::string(argv[4]) == "view") {
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    if (mapping) CloseHandle(mapping);
+    CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+    if (!view) {
+      std::printf("cannot map %s (%lu)\n", argv[1], GetLastError());
+      return 1;
+    }
+  }
   std::printf("held\n");
   std::fflush(stdout);
   char byte;
   DWORD read = 0;
   while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &read, nullptr) && read > 0) {
   }
-  CloseHandle(file);
+  if (view) UnmapViewOfFile(view);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   return 0;
 }

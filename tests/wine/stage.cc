@@ -5,13 +5,17 @@
 //
 // The command line is PROGRAM and the words with single blanks between, as a
 // DOS command line is typed; QUILLMAR_TAIL, when set, is the exact tail
-// instead. QUILLMAR_FILL="H;L,C;B,B..." first writes "old line N" on lines 1
-// to H of the window, but for the lines B, and leaves the cursor at line L,
-// column C. QUILLMAR_STDOUT names a file that receives the program's
-// standard output, redirected the way the command shell does it.
-// QUILLMAR_ATTRIBUTES names a file that receives, after the program has
-// ended, the attribute of every cell of the window: two hex digits a cell, a
-// line of text a line of the window.
+// instead. Both are taken and handed on wide, so that every character
+// reaches the program as it was given. QUILLMAR_FILL="H;L,C;B,B..." first
+// writes "old line N" on lines 1 to H of the window, but for the lines B, and
+// leaves the cursor at line L, column C. QUILLMAR_STDOUT names a file that
+// receives the program's standard output, redirected the way the command
+// shell does it. QUILLMAR_ATTRIBUTES names a file that receives, after the
+// program has ended, the attribute of every cell of the window: two hex
+// digits a cell, a line of text a line of the window. QUILLMAR_NO_WINDOW,
+// when set, starts the program with a console of its own that has no window,
+// as Task Scheduler and programs without a console of their own start a
+// console program.
 #include <windows.h>
 
 #include <cstdio>
@@ -91,20 +95,22 @@ void save_attributes(const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
+int main() {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (!argv || argc < 2) {
     std::fprintf(stderr, "usage: stage.exe PROGRAM [WORD...]\n");
     return 120;
   }
-  std::string line = std::string("\"") + argv[1] + "\"";
-  if (std::getenv("QUILLMAR_TAIL")) {
-    line += variable("QUILLMAR_TAIL");
+  std::wstring line = std::wstring(L"\"") + argv[1] + L"\"";
+  if (const wchar_t* tail = _wgetenv(L"QUILLMAR_TAIL")) {
+    line += tail;
   } else {
-    for (int i = 2; i < argc; ++i) line += std::string(" ") + argv[i];
+    for (int i = 2; i < argc; ++i) line += std::wstring(L" ") + argv[i];
   }
   if (!variable("QUILLMAR_FILL").empty()) fill_console(variable("QUILLMAR_FILL"));
 
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   HANDLE output = INVALID_HANDLE_VALUE;
   if (!variable("QUILLMAR_STDOUT").empty()) {
@@ -122,9 +128,10 @@ int main(int argc, char** argv) {
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   }
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    std::fprintf(stderr, "stage.exe: cannot start %s (%lu)\n", line.c_str(), GetLastError());
+  DWORD flags = std::getenv("QUILLMAR_NO_WINDOW") ? CREATE_NO_WINDOW : 0;
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                      &startup, &process)) {
+    std::fprintf(stderr, "stage.exe: cannot start %ls (%lu)\n", line.c_str(), GetLastError());
     return 121;
   }
   WaitForSingleObject(process.hProcess, INFINITE);

@@ -11,6 +11,7 @@
 #include "platform/letter_case.h"
 #include "tests/support/files.h"
 #include "tests/support/run_command.h"
+#include "tests/support/scratch_log.h"
 
 namespace quillmar::testing {
 
@@ -20,6 +21,22 @@ inline std::string windows_path(const std::string& unix_path) {
   for (char& c : path)
     if (c == '/') c = '\\';
   return path;
+}
+
+// Text as the Windows build writes it to standard error: every line ended
+// by CR LF, as Windows programs end theirs.
+inline std::string windows_lines(const std::string& text) {
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
+
+// The failure report as it reaches standard error without a display.
+inline std::string windows_report(int error, int location) {
+  return windows_lines(report(error, location));
 }
 
 // Sets an environment variable for the runs made while it lives (stage.exe

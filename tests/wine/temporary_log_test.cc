@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -55,7 +56,7 @@ class WineTemporaryLog : public WineFiles {
   void expect_refused_before_the_pass(const ProgramRun& run, int error, int step,
                                       const std::string& name) {
     EXPECT_EQ(run.status, error);
-    EXPECT_EQ(run.errors, report(error, step));
+    EXPECT_EQ(run.errors, windows_report(error, step));
     EXPECT_EQ(get(name), lines(log));
     EXPECT_FALSE(redated("in/a.txt"));
     EXPECT_EQ(get("quillmar.log"), journal);
@@ -300,7 +301,7 @@ TEST_P(WineLogHeldOpen, StopsTheRunAndLeavesTheLog) {
   ProgramRun run = this->run({c.argument});
   bool early = c.step <= 4;
   EXPECT_EQ(run.status, 51);
-  EXPECT_EQ(run.errors, report(51, c.step));
+  EXPECT_EQ(run.errors, windows_report(51, c.step));
   EXPECT_EQ(get(c.argument), lines(log));
   EXPECT_EQ(redated("in/a.txt"), !early);
   EXPECT_EQ(get("quillmar.log"), journal + (early ? "" : lines({marked_line(log[0])})));
@@ -316,8 +317,99 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldLogCase{"WriterPlainForm", "rw", "rw", "bink", 4},
                       HeldLogCase{"ReaderSharingEverything", "r", "rwd", "bink.log", 34},
                       HeldLogCase{"ReaderSharingReadingOnly", "r", "r", "bink.log", 34},
-                      HeldLogCase{"ReaderPlainForm", "r", "rw", "bink", 35}),
+                      HeldLogCase{"ReaderPlainForm", "r", "rw", "bink", 35},
+                      // Neither takes part in share modes, yet Windows renames over neither.
+                      HeldLogCase{"HolderOfItsAttributes", "attributes", "rwd", "bink.log", 34},
+                      HeldLogCase{"MappedReadOnlyView", "view", "rwd", "bink.log", 34}),
     [](const ::testing::TestParamInfo<HeldLogCase>& info) { return info.param.test_name; });
+
+struct LinkedLogCase {
+  const char* test_name;
+  const char* target;  // where the link bink.log points, from the scratch directory
+};
+
+void PrintTo(const LinkedLogCase& c, std::ostream* out) {
+  *out << c.test_name;
+}
+
+class WineLinkedLog : public WineTemporaryLog,
+                      public ::testing::WithParamInterface<LinkedLogCase> {};
+
+// A symbolic link to the log stays a link: the copy replaces the file it
+// leads to (the final path of the log's handle), which then holds the new
+// log, so that the next run does not work on a stale copy.
+TEST_P(WineLinkedLog, StaysALinkAndItsTargetIsReplaced) {
+  const LinkedLogCase& c = GetParam();
+  put_log(c.target);
+  ASSERT_EQ(symlink(c.target, at("bink.log").c_str()), 0);
+
+  ProgramRun run = this->run({"bink.log"});
+  expect_completed(run, c.target);
+  EXPECT_EQ(link_target(at("bink.log")), c.target) << "the link is gone";
+  EXPECT_FALSE(exists("BINK.$$$"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wine, WineLinkedLog,
+                         ::testing::Values(LinkedLogCase{"InTheSameDirectory", "real.log"},
+                                           LinkedLogCase{"InAnotherDirectory", "logs/binkley.log"}),
+                         [](const ::testing::TestParamInfo<LinkedLogCase>& info) {
+                           return info.param.test_name;
+                         });
+
+// The file a link leads to must lie on the temporary log's file system, as
+// the log itself must: 74 at step 5, before anything is re-dated. The
+// shared memory file system stands for another volume.
+TEST_F(WineTemporaryLog, ALinkToALogOnAnotherFileSystemGives74) {
+  char made[] = "/dev/shm/quillmar-link-XXXXXX";
+  if (!mkdtemp(made)) GTEST_SKIP() << "no /dev/shm to hold a log on another file system";
+  struct stat there {};
+  struct stat here {};
+  if (stat(made, &there) != 0 || stat(dir.path().c_str(), &here) != 0 ||
+      there.st_dev == here.st_dev) {
+    std::filesystem::remove_all(made);
+    GTEST_SKIP() << "/dev/shm lies on the scratch directory's file system";
+  }
+  std::string target = std::string(made) + "/binkley.log";
+  put("in/a.txt", "aaa");
+  log = {received_line("in\\a.txt")};
+  write_file(target, lines(log));
+  put("quillmar.log", journal);
+  ASSERT_EQ(symlink(target.c_str(), at("bink.log").c_str()), 0);
+
+  ProgramRun run = this->run({"bink.log"});
+  std::string after = read_file(target);
+  std::filesystem::remove_all(made);
+  EXPECT_EQ(run.status, 74);
+  EXPECT_EQ(run.errors, windows_report(74, 5));
+  EXPECT_EQ(after, lines(log));
+  EXPECT_EQ(link_target(at("bink.log")), target);
+  EXPECT_FALSE(redated("in/a.txt"));
+}
+
+// A mailer that rotates its log (renames it away, starts a new one with a
+// line, closes it) while the last look holds the log would lose that line
+// when the copy is renamed over the new log. The last look shares reading
+// only, so the rename is refused and the mailer keeps its log to try again.
+TEST_F(WineTemporaryLog, TheLastLookKeepsTheLogFromBeingRenamedAway) {
+  put_log("bink.log");
+  PausedRun run(dir.path(), "BINK.$$$", {"bink.log"});
+  // Opens of the temporary name: whether it is the log, what lies there,
+  // the copy's creation, then the check that the name still gives the
+  // copy, which the replace makes while the last look holds the log.
+  constexpr int kInTheLastLook = 4;
+  for (int open = 1; open <= kInTheLastLook; ++open) {
+    ASSERT_NE(run.next_pause(), "") << "the run ended before open " << open;
+    if (open < kInTheLastLook) run.go_on();
+  }
+  run_wine_tool({"cmd", "/c", "ren", dos("bink.log"), "bink.old"});
+  bool rotated = exists("bink.old");
+  if (rotated) put("bink.log", lines({"+ 22 Dec 13:00:03 BINK a new log"}));
+  run.go_on();
+  ProgramRun done = run.finish();
+
+  EXPECT_FALSE(rotated) << "the log was renamed away while the last look held it";
+  expect_completed(done, "bink.log");
+}
 
 // A run left going on a log long enough that it can be caught holding its
 // temporary log: 32 MiB of plain lines after one received line.
@@ -367,7 +459,7 @@ TEST_F(WineTwoRuns, TheSecondStopsWhileTheFirstHoldsTheTemporaryLog) {
   ProgramRun second = run({"bink"});
   first->resume();
   EXPECT_EQ(second.status, 51);
-  EXPECT_EQ(second.errors, report(51, 4));
+  EXPECT_EQ(second.errors, windows_report(51, 4));
   EXPECT_EQ(get("bink"), second_log);
   EXPECT_FALSE(redated("in/b.txt"));
   expect_first_run_completed(*first);
@@ -388,7 +480,7 @@ TEST_F(WineTwoRuns, AFileSwappedInUnderTheTemporaryNameNeverBecomesTheLog) {
 
   ProgramRun finished = first->finish();
   EXPECT_EQ(finished.status, 51);
-  EXPECT_EQ(finished.errors, report(51, 34));
+  EXPECT_EQ(finished.errors, windows_report(51, 34));
   EXPECT_TRUE(get("bink.log") == first_log) << "the log is not as it was";
   EXPECT_EQ(get("BINK.$$$"), "chosen by another program\r\n");
 }

@@ -19,9 +19,13 @@ namespace quillmar::testing {
 class WineFiles : public ScratchLogTest {
  protected:
   ProgramRun run(const std::vector<std::string>& words = {"bink.log"}) {
+    return run_in(dir.path(), words);
+  }
+
+  ProgramRun run_in(const std::string& directory, const std::vector<std::string>& words) {
     std::string captured = elsewhere / "stdout.txt";
     ScopedVariable redirect("QUILLMAR_STDOUT", windows_path(captured));
-    ProgramRun run = run_quillmar(dir.path(), words);
+    ProgramRun run = run_quillmar(directory, words);
     EXPECT_EQ(run.output, "");
     EXPECT_TRUE(file_exists(captured)) << "stage.exe did not redirect standard output";
     if (file_exists(captured)) {
