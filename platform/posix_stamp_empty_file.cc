@@ -12,7 +12,7 @@ namespace quillmar {
 
 // The length is asked right before the cut, so that a file another program
 // filled since the run read it is left alone; one filled between the two
-// requests would be cut (see the README's known limits).
+// requests would be cut (see the known limits in docs/platforms.md).
 Outcome PosixFileSystem::stamp_empty_file(Handle handle) {
   struct stat status;
   if (fstat(handle, &status) != 0) return outcome_of_errno(errno, Request::other);

@@ -1,6 +1,6 @@
-// The manual page renders cleanly, and the manual page and the README list
-// every step location and every error number that the source can report, so
-// that a sysop who sees "at pgm-ctr: 12" can look it up.
+// The manual page renders cleanly, and lists every step location and every
+// error number that the source can report, so that a sysop who sees
+// "at pgm-ctr: 12" can look it up there.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -21,7 +21,6 @@ namespace {
 
 const std::string kSourceDir = QUILLMAR_SOURCE_DIR;
 const std::string kPage = kSourceDir + "/docs/quillmar.1";
-const std::string kReadme = kSourceDir + "/README.md";
 
 std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -65,12 +64,6 @@ std::set<int> reported_error_numbers() {
 std::set<int> page_entries(const std::string& subsection) {
   std::string text = section(read_text(kPage), ".SS " + subsection, ".S");
   return numbers_matching(text, std::regex(R"(\.TP\n\.B (\d+)\n)"));
-}
-
-// The first column of a README table: "| <number> |".
-std::set<int> readme_rows(const std::string& heading) {
-  std::string text = section(read_text(kReadme), "## " + heading, "## ");
-  return numbers_matching(text, std::regex(R"((?:^|\n)\| (\d+) \|)"));
 }
 
 std::string listed(const std::set<int>& numbers) {
@@ -135,32 +128,21 @@ void expect_every_step_location(const std::set<int>& documented, const std::stri
 }
 
 // The list of steps holds each location once, in order, with no gap: a step
-// left out of it would go undocumented. 39 is reserved (see failure/step.h).
+// left out of it would go undocumented.
 TEST(StepList, HoldsEveryLocationFromOneUp) {
-  constexpr int kReserved = 39;
   int expected = 1;
-  for (quillmar::Step step : quillmar::kEveryStep) {
-    if (expected == kReserved && quillmar::location(step) != kReserved) ++expected;
-    EXPECT_EQ(quillmar::location(step), expected++);
-  }
+  for (quillmar::Step step : quillmar::kEveryStep) EXPECT_EQ(quillmar::location(step), expected++);
 }
 
 TEST(ManualPage, ListsEveryStepLocation) {
   expect_every_step_location(page_entries("Step locations"), "the manual page");
 }
 
-TEST(Readme, ListsEveryStepLocation) {
-  expect_every_step_location(readme_rows("Step locations"), "the README");
-}
-
-TEST(ManualPageAndReadme, ListEveryErrorNumberTheSourceReports) {
+TEST(ManualPage, ListsEveryErrorNumberTheSourceReports) {
   std::set<int> reported = reported_error_numbers();
   std::set<int> page = page_entries("Error numbers");
-  std::set<int> readme = readme_rows("Error numbers");
   EXPECT_EQ(listed(missing_from(reported, page)), " (none)") << "missing from the manual page";
   EXPECT_EQ(listed(missing_from(page, reported)), " (none)") << "listed in the manual page only";
-  EXPECT_EQ(listed(missing_from(reported, readme)), " (none)") << "missing from the README";
-  EXPECT_EQ(listed(missing_from(readme, reported)), " (none)") << "listed in the README only";
 }
 
 }  // namespace
