@@ -10,6 +10,7 @@
 #include "tests/support/files.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scratch_log.h"
+#include "tests/support/windows_texts.h"
 #include "tests/wine/background_program.h"
 #include "tests/wine/example_run.h"
 
@@ -65,17 +66,16 @@ TEST_F(WineDownload, HoldsTheProgramAndItsTextsAndRunsOnTheExample) {
       directory_entries(unpacked("")),
       (std::vector<std::string>{"LICENSE.TXT", "QUILLMAR.TXT", "README.TXT", "quillmar.exe"}));
   EXPECT_EQ(read_file(unpacked("quillmar.exe")).substr(0, 2), "MZ");
-  for (auto [text, source] : {std::pair{"README.TXT", "README.md"}, {"LICENSE.TXT", "LICENSE"}})
+  for (auto [text, source] : {std::pair{"README.TXT", "docs/windows/README.TXT"},
+                              {"QUILLMAR.TXT", "docs/windows/QUILLMAR.TXT"},
+                              {"LICENSE.TXT", "LICENSE"}})
     EXPECT_EQ(read_file(unpacked(text)),
               with_cr_lf(read_file(std::string(QUILLMAR_SOURCE_DIR "/") + source)))
         << text;
-  // The manual page as text to read in Notepad: no overstriking, no escape
-  // sequences.
-  std::string manual = read_file(unpacked("QUILLMAR.TXT"));
-  EXPECT_TRUE(manual.starts_with("QUILLMAR(1)")) << manual.substr(0, 80);
-  EXPECT_NE(manual.find("\r\nNAME\r\n"), std::string::npos);
-  EXPECT_NE(manual.find("\r\nSYNOPSIS\r\n       quillmar logfile\r\n"), std::string::npos);
-  EXPECT_EQ(manual.find_first_of("\b\x1b"), std::string::npos);
+  // The README and the manual as a Windows sysop reads them in Notepad or
+  // with TYPE: plain ASCII, short lines, nothing of POSIX systems alone.
+  for (const char* text : {"README.TXT", "QUILLMAR.TXT"})
+    EXPECT_EQ(listed_findings(windows_text_findings(read_file(unpacked(text)))), "(none)") << text;
   for (const char* text : {"README.TXT", "LICENSE.TXT", "QUILLMAR.TXT"})
     EXPECT_TRUE(has_cr_lf_line_ends_only(read_file(unpacked(text)))) << text;
 
