@@ -394,7 +394,10 @@ void PosixFileSystem::note_written(Handle handle) {
   if (written_file_systems_.count(file->second.device)) return;
   // Kept from the re-dating itself, so that the flush opens no name again.
   Descriptor kept(fcntl(handle, F_DUPFD_CLOEXEC, 0));
-  if (kept.valid()) written_file_systems_.emplace(file->second.device, std::move(kept));
+  if (kept.valid())
+    written_file_systems_.emplace(file->second.device, std::move(kept));
+  else
+    flush_every_file_system_ = true;
 }
 
 Result<std::size_t> PosixFileSystem::read_at(Handle handle, std::uint64_t offset, char* into,
@@ -446,6 +449,8 @@ Outcome PosixFileSystem::flush_written_files() {
   for (const auto& [device, kept] : written_file_systems_)
     if (syncfs(kept.get()) != 0) return last_error(Request::write);
   written_file_systems_.clear();
+  if (flush_every_file_system_) sync();  // covers the file system of the one not kept
+  flush_every_file_system_ = false;
   return {};
 }
 

@@ -97,6 +97,9 @@ class PosixFileSystem : public FileSystem {
   // For each file system that holds files written through a read-write
   // handle, a handle of one of them, kept to flush that file system.
   std::map<std::uint64_t, Descriptor> written_file_systems_;
+  // A written file whose handle could not be kept: every file system is
+  // flushed instead.
+  bool flush_every_file_system_ = false;
   // The names the run acts on again: the log, the journal, the temporary log.
   std::map<std::string, Place, std::less<>> places_;
   // The log's status when the run took on its owner's rights.

@@ -223,6 +223,36 @@ TEST_F(FlushOrder, TheTemporaryLogAndTheJournalAreFlushedWhenNoReDatedFileLiesBe
   expect_flushed_before_rename(trace, {at("bink.$$$"), at("quillmar.log"), elsewhere + "/b.txt"});
 }
 
+// The occurrence of the first copy of a descriptor among the fcntl requests
+// of a trace, as strace counts them for an injection; 0 when none.
+int copy_occurrence(const std::string& trace) {
+  int occurrence = 0;
+  for (const TracedRequest& request : traced_requests(trace, "/")) {
+    if (request.name != "fcntl") continue;
+    ++occurrence;
+    if (request.arguments.size() >= 2 && request.arguments[1].starts_with("F_DUPFD"))
+      return occurrence;
+  }
+  return 0;
+}
+
+// The re-dated file's file system is flushed through a copy of its
+// descriptor; where no copy can be made, it is flushed all the same.
+TEST_F(FlushOrder, AReDatedFileWhoseDescriptorCannotBeCopiedIsFlushedBeforeTheRename) {
+  std::string log = received_line("in/a.txt") + "\r\n";
+  put("in/a.txt", "a");
+  put("quillmar.log", "");
+  put("bink.log", log);
+  traced_run(dir.path(), "bink.log");
+  int copy = copy_occurrence(read_file(at("trace")));
+  ASSERT_GT(copy, 0) << "the clean run keeps no copy";
+  put("bink.log", log);
+  std::string injection = "fcntl:error=EMFILE:when=" + std::to_string(copy);
+  Trace trace = traced_run(dir.path(), "bink.log", injection);
+  EXPECT_EQ(get("bink.log"), marked_line(received_line("in/a.txt")) + "\r\n");
+  expect_flushed_before_rename(trace, {at("in/a.txt")});
+}
+
 // A journal that this run creates must not vanish in a power loss that the
 // new log, holding the marked lines, survives: its directory entry reaches
 // stable storage before the rename too, also when no re-dated file lies on
