@@ -186,8 +186,9 @@ bool Run::handle(const LogLine& line, const ExpectedLine& expected) {
   if (expected.marked) {
     std::string path(path_of(expected.bytes));
     auto stamp = stamps.find(path);
-    if (stamp != stamps.end() && !file(path).bytes.empty() && file(path).stamp <= stamp->second)
-      property_failed(context + ": the received file " + path + " was not written");
+    // An empty file too: it is stamped, where a write would renew no date.
+    if (stamp != stamps.end() && file(path).stamp <= stamp->second)
+      property_failed(context + ": the received file " + path + " was not re-dated");
     journal_lines_.push_back(expected);
   }
   temporary_lines_.push_back(expected);

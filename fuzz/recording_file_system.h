@@ -60,6 +60,10 @@ class RecordingFileSystem : public FileSystem {
     note("write_at", handle);
     return inner_.write_at(handle, offset, bytes);
   }
+  Outcome stamp_empty_file(Handle handle) override {
+    note("stamp_empty_file", handle);
+    return inner_.stamp_empty_file(handle);
+  }
   Outcome close(Handle handle) override {
     note("close", handle);
     return inner_.close(handle);

@@ -76,6 +76,9 @@ class FileSystem {
                                       std::size_t count) = 0;
   virtual Result<std::size_t> write_at(Handle handle, std::uint64_t offset,
                                        std::string_view bytes) = 0;
+  // An empty file takes the current date, as a written file does: it is
+  // cut to the length it has. A file that is no longer empty is left alone.
+  virtual Outcome stamp_empty_file(Handle handle) = 0;
   virtual Outcome close(Handle handle) = 0;
 
   // What was written through the handle is on stable storage.

@@ -14,8 +14,9 @@ namespace quillmar {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kCopiedPrefixes = {"system.posix_acl_access", "user.",
-                                                             "security.", "trusted."};
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr std::array<std::string_view, 4> kCopiedPrefixes = {kAccessAcl, "user.", "security.",
+                                                             "trusted."};
 
 bool copied(std::string_view name) {
   for (std::string_view prefix : kCopiedPrefixes)
@@ -41,9 +42,20 @@ Outcome copy_one(Handle from, Handle to, const char* name, std::vector<char>& va
   return {};
 }
 
+// The copy's ACL is exactly the log's: one that the directory's default ACL
+// gave the copy goes when the log had none.
+Outcome drop_acl_not_in(Handle from, Handle to) {
+  if (fgetxattr(from, kAccessAcl, nullptr, 0) >= 0) return {};
+  if (errno != ENODATA && errno != ENOTSUP) return outcome_of_errno(errno, Request::read);
+  if (fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && !not_permitted(errno))
+    return outcome_of_errno(errno, Request::write);
+  return {};
+}
+
 }  // namespace
 
 Outcome copy_extended_attributes(Handle from, Handle to) {
+  if (Outcome dropped = drop_acl_not_in(from, to); !dropped.ok()) return dropped;
   // The largest list and the largest value the kernel keeps, so that one
   // request reads each.
   std::vector<char> names(XATTR_LIST_MAX);

@@ -176,7 +176,7 @@ Outcome PosixFileSystem::act_for_owner_of(std::string_view name) {
       return directory;
   }
   if (Outcome acting = act_for_owner(owner, log.status.st_gid); !acting.ok()) return acting;
-  log_ = log.status;
+  log_ = RunLog{std::string(name), log.status};
   return {};
 }
 
@@ -221,23 +221,22 @@ Result<Handle> PosixFileSystem::open_fresh(Place& place, Access access) {
 Outcome PosixFileSystem::refuse_unswappable(const Place& place) {
   if (Outcome own = refuse_written_by_others_for_root(place.directory.get()); !own.ok()) return own;
   if (Outcome own = refuse_unwritable_directory(place.directory.get()); !own.ok()) return own;
-  for (const auto& [name, log] : places_) {
-    if (!log_ || !log.exists || !same_file(log.status, *log_)) continue;
-    if (Outcome theirs = refuse_unwritable_directory(log.directory.get()); !theirs.ok())
-      return theirs;
-  }
-  return {};
+  if (!log_) return {};
+  auto log = places_.find(log_->name);
+  if (log == places_.end()) return {};
+  return refuse_unwritable_directory(log->second.directory.get());
 }
 
 // The copy becomes the log: it belongs to whoever the log belongs to, its
 // group set on its own where only the group differs.
 Outcome PosixFileSystem::give_log_owner(Handle made) {
   if (!log_) return {};
+  const struct stat& log = log_->status;
   Status copy = status_of(made);
   if (!copy.outcome.ok()) return copy.outcome;
-  uid_t owner = copy.value.st_uid == log_->st_uid ? static_cast<uid_t>(-1) : log_->st_uid;
-  if (owner == static_cast<uid_t>(-1) && copy.value.st_gid == log_->st_gid) return {};
-  if (fchown(made, owner, log_->st_gid) != 0) return refused(Refusal::access_denied);
+  uid_t owner = copy.value.st_uid == log.st_uid ? static_cast<uid_t>(-1) : log.st_uid;
+  if (owner == static_cast<uid_t>(-1) && copy.value.st_gid == log.st_gid) return {};
+  if (fchown(made, owner, log.st_gid) != 0) return refused(Refusal::access_denied);
   return {};
 }
 
@@ -327,7 +326,7 @@ Result<Handle> PosixFileSystem::create(Place& place, Access access) {
 // bits, and nothing that the directory's default ACL would add.
 void PosixFileSystem::give_log_mode(Handle made) {
   fremovexattr(made, "system.posix_acl_access");  // none there is no failure
-  mode_t mode = log_ ? (log_->st_mode & 0666) : 0644;
+  mode_t mode = log_ ? (log_->status.st_mode & 0666) : 0644;
   fchmod(made, mode);
 }
 

@@ -38,6 +38,7 @@ class PosixFileSystem : public FileSystem {
                               std::size_t count) override;
   Result<std::size_t> write_at(Handle handle, std::uint64_t offset,
                                std::string_view bytes) override;
+  Outcome stamp_empty_file(Handle handle) override;
   Outcome close(Handle handle) override;
   Outcome flush(Handle handle) override;
   Outcome flush_written_files() override;
@@ -102,8 +103,13 @@ class PosixFileSystem : public FileSystem {
   bool flush_every_file_system_ = false;
   // The names the run acts on again: the log, the journal, the temporary log.
   std::map<std::string, Place, std::less<>> places_;
-  // The log's status when the run took on its owner's rights.
-  std::optional<struct stat> log_;
+  // The log, as the run took on its owner's rights: its name, a key of
+  // places_, and its status then.
+  struct RunLog {
+    std::string name;
+    struct stat status;
+  };
+  std::optional<RunLog> log_;
   // The directory the walk lists at the moment: list_directory lists it
   // through the walk's handle rather than by its name.
   Handle listing_through_ = -1;

@@ -276,6 +276,22 @@ Result<std::size_t> Win32FileSystem::write_at(Handle handle, std::uint64_t offse
   return write_through(handle, bytes, offset);
 }
 
+// A zero-byte write renews no date; setting the end of the file where it
+// already is does, as a write does. The length is asked right before.
+Outcome Win32FileSystem::stamp_empty_file(Handle handle) {
+  auto file = open_files_.find(handle);
+  if (file == open_files_.end()) return refused(Refusal::invalid_handle);
+  HANDLE system = file->second.system_handle;
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(system, &size)) return last_error();
+  if (size.QuadPart != 0) return {};
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(system, start, nullptr, FILE_BEGIN) || !SetEndOfFile(system))
+    return last_error();
+  file->second.written = true;  // flushed as it is closed, as a written file is
+  return {};
+}
+
 Result<std::size_t> Win32FileSystem::write_through(Handle handle, std::string_view bytes,
                                                    std::optional<std::uint64_t> offset) {
   auto file = open_files_.find(handle);

@@ -29,6 +29,7 @@ class Win32FileSystem : public FileSystem {
                               std::size_t count) override;
   Result<std::size_t> write_at(Handle handle, std::uint64_t offset,
                                std::string_view bytes) override;
+  Outcome stamp_empty_file(Handle handle) override;
   Outcome close(Handle handle) override;
   Outcome flush(Handle handle) override;
   Outcome flush_written_files() override;

@@ -11,7 +11,12 @@ void redate_received_file(OpenFileTable& files, std::string_view path) {
   std::uint64_t start = files.file_position(FileNumber::received, Step::ask_received_position);
   std::string first = files.read_bytes(FileNumber::received, 1, Step::read_received_byte);
   files.set_file_position(FileNumber::received, start, Step::set_received_position);
-  files.write_bytes(FileNumber::received, first, Step::write_received_byte);
+  // Writing back no byte would renew no date.
+  if (first.empty()) {
+    files.stamp_empty_file(FileNumber::received, Step::write_received_byte);
+  } else {
+    files.write_bytes(FileNumber::received, first, Step::write_received_byte);
+  }
   files.close_file(FileNumber::received, Step::close_received);
 }
 

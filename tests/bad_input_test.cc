@@ -1,6 +1,9 @@
 // What a sysop or a damaged log can hand the program: each gives a clear
 // failure or a sound result, and nothing else changes.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -164,7 +167,7 @@ TEST_F(BadInput, OneHugeLineWithoutALineEndGoesThroughInBoundedMemory) {
 
 TEST_F(BadInput, ADirectoryThatForbidsWritingLeavesTheLogAlone) {
   // A directory the program may read but not write; root ignores that, so the
-  // program then runs as an ordinary user.
+  // program then runs as an ordinary user, the log's owner.
   std::optional<RunAs> as;
   if (geteuid() == 0) as = RunAs{65534, 65534};
   struct Case {
@@ -174,9 +177,10 @@ TEST_F(BadInput, ADirectoryThatForbidsWritingLeavesTheLogAlone) {
   } cases[] = {
       // the temporary log would lie beside the log
       {at("logs/bink.log"), report(75, 3), {"quillmar.log"}},
-      // the first dot is that of "..": the temporary log ".$$$" lies in the
-      // working directory, and the rename into the log's directory is refused
-      {"../logs/bink.log", report(75, 34), {".$$$", "quillmar.log"}},
+      // the first dot is that of "..": the temporary log ".$$$" would lie in
+      // the working directory, and the swap into the log's directory would
+      // be refused: found before anything is re-dated
+      {"../logs/bink.log", report(75, 3), {"quillmar.log"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -188,6 +192,7 @@ TEST_F(BadInput, ADirectoryThatForbidsWritingLeavesTheLogAlone) {
     chmod(at("logs/bink.log").c_str(), 0644);
     if (as) {
       ASSERT_EQ(chown(at("work").c_str(), as->user, as->group), 0);
+      ASSERT_EQ(chown(at("logs/bink.log").c_str(), as->user, as->group), 0);
     }
     ProgramRun result = run_quillmar(at("work"), {c.argument}, as);
     chmod(at("logs").c_str(), 0755);
@@ -195,6 +200,44 @@ TEST_F(BadInput, ADirectoryThatForbidsWritingLeavesTheLogAlone) {
     EXPECT_EQ(get("logs/bink.log"), "line\r\n");
     EXPECT_EQ(directory_entries(at("logs")), std::vector<std::string>{"bink.log"});
     EXPECT_EQ(directory_entries(at("work")), c.work);
+  }
+}
+
+// Opening a FIFO lets a writer that waits on it go on; opening a serial line
+// drops the modem's lines. A FIFO reached through a path is refused without
+// being opened for data, whichever file it stands for.
+TEST_F(BadInput, AFifoIsRefusedWithoutBeingOpened) {
+  struct Case {
+    const char* what;
+    std::string fifo;  // made where this file would be
+    std::string report;
+  } cases[] = {
+      {"the log", "bink.log", report(75, 1)},
+      {"the journal", "quillmar.log", report(75, 2)},
+      {"a received file", "in/fifo", report(75, 12)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir.path());
+    make_directory(dir.path());
+    put("bink.log", lines({received_line("in/fifo")}));
+    make_directory(at("in"));
+    std::filesystem::remove(at(c.fifo));
+    ASSERT_EQ(mkfifo(at(c.fifo).c_str(), 0644), 0);
+    // A writer that waits in its open until someone opens the FIFO to read.
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      int fd = open(at(c.fifo).c_str(), O_WRONLY);
+      _exit(fd >= 0 ? 0 : 1);
+    }
+    ProgramRun result = run();
+    EXPECT_EQ(result.errors, c.report);
+    usleep(100 * 1000);  // time for a released writer to end
+    int status = 0;
+    EXPECT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the writer was let go";
+    kill(writer, SIGKILL);
+    waitpid(writer, &status, 0);
   }
 }
 

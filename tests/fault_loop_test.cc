@@ -59,6 +59,11 @@ bool names_nothing(const Cause& cause) {
          cause.outcome == refused(Refusal::path_not_found);
 }
 
+bool changes_file(Call call) {
+  return call == Call::write || call == Call::write_at || call == Call::stamp_empty_file ||
+         call == Call::copy_attributes;
+}
+
 // Whether the file open through the handle closed at `index` was changed
 // since its last flush.
 bool changed_since_flush(const std::vector<Request>& requests, std::size_t index) {
@@ -67,8 +72,7 @@ bool changed_since_flush(const std::vector<Request>& requests, std::size_t index
   for (std::size_t i = 0; i < index; ++i) {
     if (requests[i].handle != handle) continue;
     if (requests[i].call == Call::open) changed = false;
-    if (requests[i].call == Call::write || requests[i].call == Call::copy_attributes)
-      changed = true;
+    if (changes_file(requests[i].call)) changed = true;
     if (requests[i].call == Call::flush) changed = false;
   }
   return changed;

@@ -55,14 +55,15 @@ class Trace {
   }
 
   // The last request that changed the file: a write (at its position or at
-  // an offset), or a change of its mode, owner or extended attributes, which
-  // must reach stable storage too.
+  // an offset), the cut that stamps an empty file, or a change of its mode,
+  // owner or extended attributes, which must reach stable storage too.
   std::ptrdiff_t last_change(const std::string& file) const {
     std::ptrdiff_t found = -1;
     for (std::size_t i = 0; i < requests_.size(); ++i) {
       const TracedRequest& r = requests_[i];
-      bool changes = r.name == "write" || r.name == "pwrite64" || r.name == "fchmod" ||
-                     r.name == "fchown" || r.name == "fsetxattr" || r.name == "fremovexattr";
+      bool changes = r.name == "write" || r.name == "pwrite64" || r.name == "ftruncate" ||
+                     r.name == "fchmod" || r.name == "fchown" || r.name == "fsetxattr" ||
+                     r.name == "fremovexattr";
       if (r.file == file && changes) found = static_cast<std::ptrdiff_t>(i);
     }
     return found;

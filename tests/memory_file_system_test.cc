@@ -86,11 +86,30 @@ TEST(PowerLossModel, FlushingWrittenFilesFlushesEverythingOnceAFileWasWrittenRea
   EXPECT_FALSE(fs.survivors(keep(0)).exists("received"));
   EXPECT_EQ(fs.survivors(keep(0)).file("journal").bytes, "");
   Handle received = opened(fs, "received", Access::read_write);
-  fs.write(received, "");
+  fs.stamp_empty_file(received);
+  std::uint64_t stamped = fs.clock();
   fs.flush_written_files();
   MemoryFileSystem left = fs.survivors(keep(0));
   EXPECT_TRUE(left.exists("received"));
+  EXPECT_EQ(left.file("received").stamp, stamped);  // durable as a written file's date
   EXPECT_EQ(left.file("journal").bytes, "line");
+}
+
+// A write of no bytes renews no date, as on a real file system; a stamp
+// renews an empty file's, and leaves one that holds bytes alone.
+TEST(MemoryFileSystem, OnlyAStampGivesAnEmptyFileADate) {
+  MemoryFileSystem fs;
+  fs.add_file("empty", "");
+  fs.add_file("full", "x");
+  Handle empty = opened(fs, "empty", Access::read_write);
+  Handle full = opened(fs, "full", Access::read_write);
+  fs.write_at(empty, 0, "");
+  EXPECT_EQ(fs.file("empty").stamp, 0u);
+  EXPECT_TRUE(fs.stamp_empty_file(empty).ok());
+  EXPECT_NE(fs.file("empty").stamp, 0u);
+  EXPECT_TRUE(fs.stamp_empty_file(full).ok());
+  EXPECT_EQ(fs.file("full").stamp, 0u);
+  EXPECT_EQ(fs.file("full").bytes, "x");
 }
 
 TEST(PowerLossModel, AfterTheCrashNothingChanges) {

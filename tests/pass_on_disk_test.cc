@@ -107,8 +107,9 @@ std::optional<std::string> attribute(const std::string& path, const char* name) 
   return value;
 }
 
-// The mailer's user keeps its access through the ACL, and what other
-// programs noted in the log's attributes stays. Namespaces that only a
+// Another user keeps its access through the ACL, and what other programs
+// noted in the log's attributes stays. (Write access for another user would
+// let that user steer root's run: such a log is refused.) Namespaces that only a
 // privileged process may set (trusted.*, security.*) are tried, and must
 // come through where the test could set them.
 TEST_F(PassOnDisk, TheNewLogKeepsTheLogsACLAndExtendedAttributes) {
@@ -116,7 +117,7 @@ TEST_F(PassOnDisk, TheNewLogKeepsTheLogsACLAndExtendedAttributes) {
   chmod(at("bink.log").c_str(), 0640);
   if (setxattr(at("bink.log").c_str(), "user.origin", "mailer", 6, 0) != 0)
     GTEST_SKIP() << "the scratch directory's file system keeps no user attributes";
-  std::string command = "setfacl -m u:nobody:rw '" + at("bink.log") + "' 2>/dev/null";
+  std::string command = "setfacl -m u:nobody:r '" + at("bink.log") + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "needs setfacl (the acl package)";
   std::vector<std::string> names = {"system.posix_acl_access", "user.origin"};
   for (const char* privileged : {"trusted.quillmar", "security.quillmar"})
@@ -132,7 +133,7 @@ TEST_F(PassOnDisk, TheNewLogKeepsTheLogsACLAndExtendedAttributes) {
     ASSERT_TRUE(before[name]) << name;
     EXPECT_EQ(attribute(at("bink.log"), name.c_str()), before[name]) << name;
   }
-  EXPECT_EQ(permissions(at("bink.log")), 0660u);  // the group bits show the ACL's mask
+  EXPECT_EQ(permissions(at("bink.log")), 0640u);  // the group bits show the ACL's mask
 }
 
 TEST_F(PassOnDisk, ALogNamedInAnotherCaseKeepsItsNameOnDisk) {
@@ -203,11 +204,12 @@ TEST_F(PassOnDisk, RefusesWhatMustNotBeUsedAsTheTemporaryLog) {
        report(75, 3), false},
       {"the log itself, named in another case", [](PassOnDisk& t) { t.put("bink.$$$", kSession); },
        "BINK.$$$", report(75, 3), false},
+      // A log with two names is refused as soon as it is found.
       {"a hard link to the log",
        [](PassOnDisk& t) {
          ASSERT_EQ(link(t.at("bink.log").c_str(), t.at("bink.$$$").c_str()), 0);
        },
-       "bink.log", report(75, 3), false},
+       "bink.log", report(75, 1), false},
       {"a symbolic link to the log",
        [](PassOnDisk& t) { ASSERT_EQ(symlink("bink.log", t.at("bink.$$$").c_str()), 0); },
        "bink.log", report(75, 3), false},

@@ -175,21 +175,24 @@ TEST_F(PlantedFiles, WhatTheTemporaryNameMustNotLoseStopsTheRunBeforeAnyReDating
   }
 }
 
-// The directory's owner (root) may remove another user's file there; a
-// third user may not, and then nothing changes.
+// Root runs on no log in a directory that others may write; the log's owner
+// may not remove another user's file there, and then nothing changes.
 TEST_F(PlantedFiles, AnotherUsersTemporaryLogInAStickyDirectoryNeverReachesTheLog) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a file owned by another user";
   struct Case {
     const char* what;
     std::optional<RunAs> as;
-    std::string report;  // empty: the run completes
+    std::string report;
   } cases[] = {
-      {"run by the directory's owner", std::nullopt, ""},
-      {"run by a third user", RunAs{kThirdUser, kThirdUser}, report(75, 3)},
+      {"run by root on root's log", std::nullopt, report(75, 1)},
+      {"run by a third user on that user's log", RunAs{kThirdUser, kThirdUser}, report(75, 3)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     lay_out();
+    if (c.as) {
+      ASSERT_EQ(chown(at("bink.log").c_str(), c.as->user, c.as->group), 0);
+    }
     ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
     chmod(at("quillmar.log").c_str(), 0666);
     // The other user makes the file and keeps it open to write through.
@@ -276,15 +279,15 @@ TEST_F(PlantedFiles, ACopyPutBackAfterTheSwapIsReadableByItsOwnerAlone) {
   EXPECT_EQ(exists("bink.$$$") ? mode_of(at("bink.$$$")) : 0, 0600u);
 }
 
-// Run as a user who may take no write lease (neither the log's owner nor
-// privileged), the program cannot see another program holding the log
-// open; it still sees another run holding it, by its lock.
-TEST_F(PlantedFiles, ALogThatAnotherRunHoldsIsNotReplacedWhereNoLeaseCanBeTaken) {
+// Run by the log's owner, who is not root, the program sees another run
+// holding the log; a user who is not the owner is refused before that.
+TEST_F(PlantedFiles, ALogThatAnotherRunHoldsIsNotReplaced) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as another user";
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-  chmod(at("bink.log").c_str(), 0666);
-  chmod(at("quillmar.log").c_str(), 0666);
-  chmod(at("in/a.txt").c_str(), 0666);
+  for (const char* name : {"bink.log", "quillmar.log", "in/a.txt"})
+    ASSERT_EQ(chown(at(name).c_str(), kNobody, kNobody), 0) << name;
+  EXPECT_EQ(run_quillmar(dir.path(), {"bink.log"}, RunAs{kThirdUser, kThirdUser}).errors,
+            report(75, 1));
   Descriptor held = held_as_by_another_run(at("bink.log"));
   ProgramRun result = run_quillmar(dir.path(), {"bink.log"}, RunAs{kNobody, kNobody});
   EXPECT_EQ(result.errors, report(51, 33));
@@ -302,22 +305,24 @@ TEST_F(PlantedFiles, AJournalThatIsTheLogIsRefusedBeforeAnythingIsCreated) {
     const char* what;
     std::function<void(PlantedFiles&)> make;
     std::string argument;
+    std::string report;
   } cases[] = {
       {"the log named as the journal",
        [](PlantedFiles& t) { std::filesystem::rename(t.at("bink.log"), t.at("quillmar.log")); },
-       "quillmar.log"},
+       "quillmar.log", report(75, 2)},
       {"a symbolic link to the log as the journal",
        [](PlantedFiles& t) {
          std::filesystem::remove(t.at("quillmar.log"));
          ASSERT_EQ(symlink("bink.log", t.at("quillmar.log").c_str()), 0);
        },
-       "bink.log"},
+       "bink.log", report(75, 2)},
+      // A log with two names is refused as soon as it is found.
       {"a hard link to the log as the journal",
        [](PlantedFiles& t) {
          std::filesystem::remove(t.at("quillmar.log"));
          ASSERT_EQ(link(t.at("bink.log").c_str(), t.at("quillmar.log").c_str()), 0);
        },
-       "bink.log"},
+       "bink.log", report(75, 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -325,7 +330,7 @@ TEST_F(PlantedFiles, AJournalThatIsTheLogIsRefusedBeforeAnythingIsCreated) {
     c.make(*this);
     std::map<std::string, std::string> before = snapshot(dir.path());
     ProgramRun result = run({c.argument});
-    EXPECT_EQ(result.errors, report(75, 2));
+    EXPECT_EQ(result.errors, c.report);
     EXPECT_EQ(snapshot(dir.path()), before);
     EXPECT_FALSE(redated("in/a.txt"));
   }
@@ -333,8 +338,9 @@ TEST_F(PlantedFiles, AJournalThatIsTheLogIsRefusedBeforeAnythingIsCreated) {
 
 // In a directory that anyone may write to and only owners delete from, a
 // journal is used only when it is the user's own or the directory owner's,
-// whatever the kernel's protected_symlinks and protected_hardlinks say.
-// Elsewhere links stay followed.
+// whatever the kernel's protected_symlinks and protected_hardlinks say, and
+// a link only when root or the user made it where no one else may write.
+// The user here is the log's owner, whose rights a root run takes on.
 TEST_F(PlantedFiles, AJournalInAStickyWorldWritableDirectoryMustBeTrusted) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a journal owned by another user";
   struct Case {
@@ -344,59 +350,86 @@ TEST_F(PlantedFiles, AJournalInAStickyWorldWritableDirectoryMustBeTrusted) {
     std::function<void(PlantedFiles&)> make;
     std::string report;   // empty: the run completes and journals the line
     std::string journal;  // where the marked line goes, when it completes
+    uid_t log_owner = kNobody;
   } cases[] = {
       {"another user's file", 01777, 0,
-       [](PlantedFiles& t) { ASSERT_EQ(chown(t.at("quillmar.log").c_str(), kNobody, kNobody), 0); },
+       [](PlantedFiles& t) { ASSERT_EQ(chown(t.at("quillmar.log").c_str(), kThirdUser, 0), 0); },
        report(75, 2), ""},
       {"another user's file in capitals", 01777, 0,
        [](PlantedFiles& t) {
          std::filesystem::rename(t.at("quillmar.log"), t.at("QUILLMAR.LOG"));
-         ASSERT_EQ(chown(t.at("QUILLMAR.LOG").c_str(), kNobody, kNobody), 0);
+         ASSERT_EQ(chown(t.at("QUILLMAR.LOG").c_str(), kThirdUser, 0), 0);
        },
        report(75, 2), ""},
       {"another user's symbolic link to the user's file", 01777, 0,
        [](PlantedFiles& t) {
          std::filesystem::remove(t.at("quillmar.log"));
          t.put("notes.txt", "the sysop's notes\r\n");
+         ASSERT_EQ(chown(t.at("notes.txt").c_str(), kNobody, kNobody), 0);
          ASSERT_EQ(symlink("notes.txt", t.at("quillmar.log").c_str()), 0);
-         ASSERT_EQ(lchown(t.at("quillmar.log").c_str(), kNobody, kNobody), 0);
+         ASSERT_EQ(lchown(t.at("quillmar.log").c_str(), kThirdUser, kThirdUser), 0);
        },
        report(75, 2), ""},
       {"a hard link to the user's file", 01777, 0,
        [](PlantedFiles& t) {
          std::filesystem::remove(t.at("quillmar.log"));
          t.put("notes.txt", "the sysop's notes\r\n");
+         ASSERT_EQ(chown(t.at("notes.txt").c_str(), kNobody, kNobody), 0);
          ASSERT_EQ(link(t.at("notes.txt").c_str(), t.at("quillmar.log").c_str()), 0);
        },
        report(75, 2), ""},
       {"the user's own file", 01777, 0, [](PlantedFiles&) {}, "", "quillmar.log"},
+      // Anyone may write the directory: even the user's own link is not followed.
       {"the user's own symbolic link", 01777, 0,
        [](PlantedFiles& t) {
          std::filesystem::remove(t.at("quillmar.log"));
          t.put("notes.txt", "");
+         ASSERT_EQ(chown(t.at("notes.txt").c_str(), kNobody, kNobody), 0);
          ASSERT_EQ(symlink("notes.txt", t.at("quillmar.log").c_str()), 0);
+         ASSERT_EQ(lchown(t.at("quillmar.log").c_str(), kNobody, kNobody), 0);
        },
-       "", "notes.txt"},
-      {"the directory owner's file", 01777, kNobody,
-       [](PlantedFiles& t) { ASSERT_EQ(chown(t.at("quillmar.log").c_str(), kNobody, kNobody), 0); },
+       report(75, 2), ""},
+      {"the directory owner's file", 01777, kThirdUser,
+       [](PlantedFiles& t) {
+         ASSERT_EQ(chown(t.at("quillmar.log").c_str(), kThirdUser, kThirdUser), 0);
+         chmod(t.at("quillmar.log").c_str(), 0666);
+       },
        "", "quillmar.log"},
       {"another user's symbolic link where only owners may write", 01755, 0,
        [](PlantedFiles& t) {
          std::filesystem::remove(t.at("quillmar.log"));
          t.put("notes.txt", "");
          ASSERT_EQ(symlink("notes.txt", t.at("quillmar.log").c_str()), 0);
-         ASSERT_EQ(lchown(t.at("quillmar.log").c_str(), kNobody, kNobody), 0);
+         ASSERT_EQ(lchown(t.at("quillmar.log").c_str(), kThirdUser, kThirdUser), 0);
+       },
+       report(75, 2), ""},
+      {"root's symbolic link where only owners may write", 01755, 0,
+       [](PlantedFiles& t) {
+         std::filesystem::remove(t.at("quillmar.log"));
+         t.put("notes.txt", "");
+         ASSERT_EQ(chown(t.at("notes.txt").c_str(), kNobody, kNobody), 0);
+         ASSERT_EQ(symlink("notes.txt", t.at("quillmar.log").c_str()), 0);
        },
        "", "notes.txt"},
+      // Acting as root, the journal must lie where no one else may write.
+      {"root's own file, run on root's log", 01777, 0,
+       [](PlantedFiles& t) { ASSERT_EQ(chown(t.at("quillmar.log").c_str(), 0, 0), 0); },
+       report(75, 2), "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     lay_out();
+    // The log lies in a directory of its owner's own; the journal in the
+    // shared directory the run starts in.
+    make_directory(at("logs"));
+    std::filesystem::rename(at("bink.log"), at("logs/bink.log"));
+    for (const char* name : {"logs", "logs/bink.log", "in", "in/a.txt", "quillmar.log"})
+      ASSERT_EQ(chown(at(name).c_str(), c.log_owner, c.log_owner), 0) << name;
     c.make(*this);
     ASSERT_EQ(chown(dir.path().c_str(), c.directory_owner, c.directory_owner), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), c.directory_mode), 0);
     std::map<std::string, std::string> before = snapshot(dir.path());
-    ProgramRun result = run();
+    ProgramRun result = run({"logs/bink.log"});
     chown(dir.path().c_str(), 0, 0);
     EXPECT_EQ(result.errors, c.report);
     if (c.report.empty()) {

@@ -81,9 +81,7 @@ TEST_F(RedateOnDisk, WritesTheFirstByteBackOverItself) {
   ASSERT_EQ(run().status, 0);
   for (const Case& c : cases) {
     EXPECT_EQ(get("in/" + c.name), c.bytes) << c.name;
-    if (!c.bytes.empty()) {  // an empty file has no byte to write back
-      EXPECT_TRUE(redated("in/" + c.name)) << c.name;
-    }
+    EXPECT_TRUE(redated("in/" + c.name)) << c.name;  // an empty file too: it is stamped
   }
   EXPECT_EQ(get("quillmar.log").size(), get("bink.log").size());  // every line marked
 }
@@ -398,6 +396,48 @@ TEST_F(RedateOnDisk, ReDatingAFileOneDirectoryDownMakesSixteenRequestsOfTheFileS
   }
   EXPECT_EQ(byte_requests, 2);
   EXPECT_EQ(file_system_requests, 16);
+}
+
+// An empty file has no byte to write back: after the read, which gives none,
+// its length is asked once more and it is cut to that length, which stamps
+// it, in place of the write: seventeen requests one directory down.
+TEST_F(RedateOnDisk, StampingAnEmptyFileOneDirectoryDownMakesSeventeenRequestsOfTheFileSystem) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  put("in/first.txt", "f");
+  put("in/empty.txt", "");
+  put("bink.log", lines({received_line("in/first.txt"), received_line("in/empty.txt")}));
+  std::string trace = at("trace");
+  // LeakSanitizer cannot work under ptrace.
+  std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -o '" +
+                        trace + "' '" + std::string(QUILLMAR_BINARY) +
+                        "' bink.log </dev/null 2>/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string text = read_file(trace);
+  std::vector<TracedRequest> requests = traced_requests(text, dir.path());
+  std::string journal = at("quillmar.log");
+  std::vector<std::string> empty =
+      up_to_journal_line(requests, after_journal_line(requests, journal), journal);
+  EXPECT_EQ(empty, (std::vector<std::string>{
+                       "openat", "openat", "newfstatat", "close", "openat", "newfstatat", "geteuid",
+                       "newfstatat", "geteuid", "newfstatat", "getxattr", "openat", "newfstatat",
+                       "close", "close", "pread64", "newfstatat", "ftruncate", "close"}))
+      << text;
+  int file_system_requests = 0;
+  for (const std::string& name : empty)
+    if (name != "geteuid") ++file_system_requests;
+  EXPECT_EQ(file_system_requests, 17);
+  int cuts = 0;
+  for (const TracedRequest& request : requests) {
+    if (request.file != at("in/empty.txt")) continue;
+    EXPECT_NE(request.name, "pwrite64") << "no byte to write back";
+    if (request.name != "ftruncate") continue;
+    ++cuts;
+    ASSERT_EQ(request.arguments.size(), 2u);
+    EXPECT_EQ(request.arguments[1], "0") << "cut to its length, 0";
+  }
+  EXPECT_EQ(cuts, 1);
+  EXPECT_TRUE(redated("in/empty.txt"));
+  EXPECT_EQ(get("in/empty.txt"), "");
 }
 
 }  // namespace

@@ -85,6 +85,36 @@ TEST_F(RewritePassTest, ReDatingMakesFourRequestsOfThisFileSystem) {
   EXPECT_EQ(fs.count(Call::write_at), 1);
 }
 
+// A write of no byte renews no date: an empty file is stamped instead, at the
+// step where a byte would be written back, and a fault there stops the run
+// before its line is marked.
+TEST_F(RewritePassTest, AnEmptyReceivedFileIsStampedWhereAByteWouldBeWrittenBack) {
+  fs.add_file("in/report.txt", "");
+  fs.add_file("bink.log", kReport);
+  EXPECT_EQ(run(), 0);
+  const auto& calls = fs.calls();
+  auto first = std::find(calls.begin(), calls.end(), Call::read_at);
+  ASSERT_NE(first, calls.end());
+  std::vector<Call> around(first - 1, first + 3);
+  EXPECT_EQ(around,
+            (std::vector<Call>{Call::open, Call::read_at, Call::stamp_empty_file, Call::close}));
+  EXPECT_EQ(fs.count(Call::write_at), 0);
+  EXPECT_NE(fs.file("in/report.txt").stamp, 0u);
+  EXPECT_EQ(bytes("in/report.txt"), "");
+  EXPECT_EQ(bytes("quillmar.log"), marked(kReport));
+
+  fs = MemoryFileSystem();
+  plain = MemoryErrorOutput();
+  SetUp();
+  fs.add_file("in/report.txt", "");
+  fs.fail(Call::stamp_empty_file, 1, failed(MediumFailure::write_fault));
+  EXPECT_EQ(run(), 72);
+  EXPECT_EQ(plain.text(), "Error 72  at pgm-ctr: 16 \n");
+  EXPECT_EQ(bytes("bink.log"), kLog);
+  EXPECT_EQ(bytes("quillmar.log"), "");
+  EXPECT_EQ(fs.open_handles(), 0);
+}
+
 // What is left on disk when a request fails at each stage of the run.
 TEST_F(RewritePassTest, LeavesTheFilesAsTheStageOfTheFailureSays) {
   struct Case {

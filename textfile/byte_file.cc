@@ -49,4 +49,10 @@ void OpenFileTable::write_bytes(FileNumber number, std::string_view bytes, Step 
   found.position = position + bytes.size();
 }
 
+void OpenFileTable::stamp_empty_file(FileNumber number, Step step) {
+  file_position(number, step);
+  Outcome stamped = fs_.stamp_empty_file(*entry(number, step).handle);
+  if (!stamped.ok()) stop_with_error(stamped, step);
+}
+
 }  // namespace quillmar

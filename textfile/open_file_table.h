@@ -61,6 +61,9 @@ class OpenFileTable {
   std::uint64_t file_position(FileNumber number, Step step);
   void set_file_position(FileNumber number, std::uint64_t offset, Step step);
   void write_bytes(FileNumber number, std::string_view bytes, Step step);
+  // Gives an empty file the current date, as a write gives a file that holds
+  // bytes; a file that holds bytes by now is left alone.
+  void stamp_empty_file(FileNumber number, Step step);
 
   bool names_device(FileNumber number) const;
   std::uint64_t bytes_read(FileNumber number) const;

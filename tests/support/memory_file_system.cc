@@ -67,6 +67,8 @@ const char* MemoryFileSystem::name_of(Call call) {
       return "write_at";
     case Call::list_directory:
       return "list_directory";
+    case Call::stamp_empty_file:
+      return "stamp_empty_file";
   }
   return "?";
 }
@@ -350,6 +352,10 @@ void MemoryFileSystem::put(OpenFile& open, std::uint64_t offset, std::string_vie
   std::string& content = open.file->bytes;
   if (content.size() < offset + bytes.size()) content.resize(offset + bytes.size());
   content.replace(offset, bytes.size(), bytes);
+  if (!bytes.empty()) stamp(open);
+}
+
+void MemoryFileSystem::stamp(OpenFile& open) {
   open.file->stamp = ++clock_;
   if (open.access == Access::read_write) written_read_write_ = true;
   note_change(open.file);
@@ -503,6 +509,14 @@ Result<std::size_t> MemoryFileSystem::write_at(Handle handle, std::uint64_t offs
     return {0, refused(Refusal::invalid_handle)};
   put(*open, offset, bytes);
   return {bytes.size(), {}};
+}
+
+Outcome MemoryFileSystem::stamp_empty_file(Handle handle) {
+  if (Outcome injected = request(Call::stamp_empty_file, handle); !injected.ok()) return injected;
+  OpenFile* open = find(handle);
+  if (!open || !open->file || !writes(open->access)) return refused(Refusal::invalid_handle);
+  if (open->file->bytes.empty()) stamp(*open);
+  return {};
 }
 
 Outcome MemoryFileSystem::list_directory(std::string_view directory_view,

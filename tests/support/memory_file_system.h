@@ -47,6 +47,7 @@ class MemoryFileSystem : public FileSystem {
     read_at,
     write_at,
     list_directory,
+    stamp_empty_file,
   };
   // Every kind of request, for the tests that go through them all: a new
   // kind goes in this list too.
@@ -61,7 +62,7 @@ class MemoryFileSystem : public FileSystem {
       Call::replace,         Call::exchange,
       Call::remove,          Call::hold,
       Call::read_at,         Call::write_at,
-      Call::list_directory,
+      Call::list_directory,  Call::stamp_empty_file,
   };
 
   static const char* name_of(Call call);
@@ -75,7 +76,9 @@ class MemoryFileSystem : public FileSystem {
     bool read_only = false;
     unsigned permissions = 0644;
     std::uint64_t node = 0;
-    std::uint64_t stamp = 0;  // the clock's value at the last write through a handle
+    // The clock's value at the last write of a byte or more through a handle,
+    // or at the last stamp of the file while it was empty.
+    std::uint64_t stamp = 0;
     bool held_elsewhere = false;
     bool held_by_another_run = false;  // as by another run of this program
 
@@ -155,6 +158,9 @@ class MemoryFileSystem : public FileSystem {
                               std::size_t count) override;
   Result<std::size_t> write_at(Handle handle, std::uint64_t offset,
                                std::string_view bytes) override;
+  // Gives an empty file the clock's next value, as a write does; a write of
+  // no bytes, as on a real file system, gives none.
+  Outcome stamp_empty_file(Handle handle) override;
   Outcome close(Handle handle) override;
   Outcome flush(Handle handle) override;
   Outcome flush_written_files() override;
@@ -226,6 +232,8 @@ class MemoryFileSystem : public FileSystem {
                                 std::size_t count);
   // Writes the bytes into the open file at the offset, as a write through it.
   void put(OpenFile& open, std::uint64_t offset, std::string_view bytes);
+  // The file open through it takes the clock's next value as its date.
+  void stamp(OpenFile& open);
   static void make_durable(FileHistory& history);
   static void make_durable(DirectoryHistory& history);
   // A new file system of these directories whose paths name copies of the
