@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -19,7 +20,20 @@
 namespace quillmar::testing {
 namespace {
 
-class RedateOnDisk : public ScratchLogTest {};
+class RedateOnDisk : public ScratchLogTest {
+ public:
+  // Runs the binary on bink.log under strace; the trace, or "" when the run
+  // failed.
+  std::string traced_run() {
+    std::string trace = at("trace");
+    // LeakSanitizer cannot work under ptrace.
+    std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -o '" +
+                          trace + "' '" + std::string(QUILLMAR_BINARY) +
+                          "' bink.log </dev/null 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return "";
+    return read_file(trace);
+  }
+};
 
 TEST_F(RedateOnDisk, ReDatesAndMarksEveryReceivedFileButMailBundles) {
   struct Row {
@@ -358,13 +372,8 @@ TEST_F(RedateOnDisk, ReDatingAFileOneDirectoryDownMakesSixteenRequestsOfTheFileS
   put("in/first.txt", "f");
   put("in/report.txt", "r");
   put("bink.log", lines({received_line("in/first.txt"), received_line("in/report.txt")}));
-  std::string trace = at("trace");
-  // LeakSanitizer cannot work under ptrace.
-  std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -o '" +
-                        trace + "' '" + std::string(QUILLMAR_BINARY) +
-                        "' bink.log </dev/null 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::string text = read_file(trace);
+  std::string text = traced_run();
+  ASSERT_FALSE(text.empty());
   std::vector<TracedRequest> requests = traced_requests(text, dir.path());
   // The walk, who may write the directory, the reopen, the byte, the close.
   const std::vector<std::string> report = {
@@ -406,13 +415,8 @@ TEST_F(RedateOnDisk, StampingAnEmptyFileOneDirectoryDownMakesSeventeenRequestsOf
   put("in/first.txt", "f");
   put("in/empty.txt", "");
   put("bink.log", lines({received_line("in/first.txt"), received_line("in/empty.txt")}));
-  std::string trace = at("trace");
-  // LeakSanitizer cannot work under ptrace.
-  std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -o '" +
-                        trace + "' '" + std::string(QUILLMAR_BINARY) +
-                        "' bink.log </dev/null 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::string text = read_file(trace);
+  std::string text = traced_run();
+  ASSERT_FALSE(text.empty());
   std::vector<TracedRequest> requests = traced_requests(text, dir.path());
   std::string journal = at("quillmar.log");
   std::vector<std::string> empty =
@@ -438,6 +442,60 @@ TEST_F(RedateOnDisk, StampingAnEmptyFileOneDirectoryDownMakesSeventeenRequestsOf
   EXPECT_EQ(cuts, 1);
   EXPECT_TRUE(redated("in/empty.txt"));
   EXPECT_EQ(get("in/empty.txt"), "");
+}
+
+// The file-system requests that re-dating the second received file makes,
+// the run's questions of its own identity left out.
+int file_system_requests_of_second(const std::vector<TracedRequest>& requests,
+                                   const std::string& journal) {
+  int count = 0;
+  for (const std::string& name :
+       up_to_journal_line(requests, after_journal_line(requests, journal), journal))
+    if (name != "geteuid") ++count;
+  return count;
+}
+
+// What the README counts per re-dated file, by where the file lies and what
+// it is. The first received file, in the same directory, has taken the
+// requests made once per file system.
+TEST_F(RedateOnDisk, ReDatingAFileMakesTheRequestsItsPlaceAndKindCost) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  struct Row {
+    const char* name;
+    std::string first;    // as the log names it, and so on disk in lower case
+    std::string subject;  // likewise
+    std::string bytes;
+    bool program;
+    int requests;
+  } rows[] = {
+      {"in the current directory", "first.txt", "report.txt", "r", false, 13},
+      {"one directory down", "in/first.txt", "in/report.txt", "r", false, 16},
+      {"two directories down", "in/sub/first.txt", "in/sub/report.txt", "r", false, 19},
+      // The first name lists both directories; the index answers after.
+      {"named in capitals", "IN\\FIRST.TXT", "IN\\REPORT.TXT", "r", false, 16},
+      {"a program", "in/first.txt", "in/setup.exe", "MZ", true, 17},
+      {"an empty file", "in/first.txt", "in/empty.txt", "", false, 17},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto on_disk = [](std::string name) {
+      for (char& c : name) c = c == '\\' ? '/' : static_cast<char>(std::tolower(c));
+      return name;
+    };
+    std::filesystem::remove_all(at("in"));
+    put(on_disk(row.first), "f");
+    put(on_disk(row.subject), row.bytes);
+    if (row.program) {
+      ASSERT_EQ(chmod(at(on_disk(row.subject)).c_str(), 0755), 0);
+    }
+    put("bink.log", lines({received_line(row.first), received_line(row.subject)}));
+    std::string text = traced_run();
+    ASSERT_FALSE(text.empty());
+    EXPECT_TRUE(redated(on_disk(row.subject)));
+    EXPECT_EQ(file_system_requests_of_second(traced_requests(text, dir.path()), at("quillmar.log")),
+              row.requests)
+        << text;
+  }
 }
 
 }  // namespace
