@@ -5,6 +5,7 @@
 // root-only directory in the scratch directory.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -273,6 +274,31 @@ TEST_F(OwnerRights, TheNewLogAndANewJournalAreNoMoreOpenThanTheLog) {
       EXPECT_EQ(status_of(at(made)).st_uid, kMailer);
     }
   }
+}
+
+// The ACL that the directory's default ACL gave the copy goes before the
+// swap; a removal refused (as an LSM may refuse it) stops the run there, the
+// log as it was, rather than giving the mailer a log open to another user.
+TEST_F(OwnerRights, AnInheritedACLThatCannotBeRemovedStopsTheRunBeforeTheSwap) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  put("srv/bbs/quillmar.log", "");  // so that the only removal is the copy's
+  give("srv/bbs/quillmar.log", kMailer);
+  std::string command = "setfacl -m d:u:" + std::to_string(kMember) + ":rw '" +
+                        at("srv/bbs/binkley") + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "needs setfacl (the acl package)";
+  std::string log = get("srv/bbs/binkley/binkley.log");
+  // LeakSanitizer cannot work under ptrace.
+  command = "cd '" + at("srv/bbs") +
+            "' && ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null "
+            "-e inject=fremovexattr:error=EACCES:when=1 '" +
+            std::string(QUILLMAR_BINARY) + "' binkley/binkley.log </dev/null 2>'" + at("errors") +
+            "'";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 75);
+  EXPECT_EQ(get("errors"), report(75, 28));
+  EXPECT_EQ(get("srv/bbs/binkley/binkley.log"), log);
+  EXPECT_FALSE(has_acl(at("srv/bbs/binkley/binkley.log")));
 }
 
 }  // namespace
