@@ -308,7 +308,12 @@ Result<Handle> PosixFileSystem::create(Place& place, Access access) {
     }
     return {-1, outcome_of_errno(error, Request::create)};
   }
-  if (access == Access::append) give_log_mode(made);
+  if (access == Access::append) {
+    if (Outcome given = give_log_mode(made); !given.ok()) {
+      ::close(made);
+      return {-1, given};
+    }
+  }
   letter_case_index_.add(place.directory_path, place.name);
   Status status = status_of(made);
   if (!status.outcome.ok()) {
@@ -323,11 +328,15 @@ Result<Handle> PosixFileSystem::create(Place& place, Access access) {
 }
 
 // A journal made new shows the log's lines: it gets the log's permission
-// bits, and nothing that the directory's default ACL would add.
-void PosixFileSystem::give_log_mode(Handle made) {
-  fremovexattr(made, "system.posix_acl_access");  // none there is no failure
+// bits, and nothing that the directory's default ACL would add. Where what
+// that ACL added cannot be removed, the journal keeps the mode it was made
+// with, whose closed group bits mask those entries, and the run stops.
+Outcome PosixFileSystem::give_log_mode(Handle made) {
+  if (fremovexattr(made, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP)
+    return last_error(Request::write);
   mode_t mode = log_ ? (log_->status.st_mode & 0666) : 0644;
   fchmod(made, mode);
+  return {};
 }
 
 Result<Handle> PosixFileSystem::added(Handle handle, const struct stat& status, Access access) {

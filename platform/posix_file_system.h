@@ -82,7 +82,7 @@ class PosixFileSystem : public FileSystem {
   // Whether the run may replace the log by the copy in `place`.
   Outcome refuse_unswappable(const Place& place);
   Outcome give_log_owner(Handle made);
-  void give_log_mode(Handle made);
+  Outcome give_log_mode(Handle made);
   Result<Handle> added(Handle handle, const struct stat& status, Access access);
   // The entry of a place as it is now: whether it still gives `held`.
   Outcome held_under(const Place& place, Handle held);
