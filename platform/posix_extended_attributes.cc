@@ -43,11 +43,14 @@ Outcome copy_one(Handle from, Handle to, const char* name, std::vector<char>& va
 }
 
 // The copy's ACL is exactly the log's: one that the directory's default ACL
-// gave the copy goes when the log had none.
+// gave the copy goes when the log had none. A removal refused is reported,
+// not passed over as an attribute the copy cannot get: the entries left
+// would let others read or write the new log. (The copy is the acting
+// user's own, whose ACL that user may always change.)
 Outcome drop_acl_not_in(Handle from, Handle to) {
   if (fgetxattr(from, kAccessAcl, nullptr, 0) >= 0) return {};
   if (errno != ENODATA && errno != ENOTSUP) return outcome_of_errno(errno, Request::read);
-  if (fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && !not_permitted(errno))
+  if (fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
     return outcome_of_errno(errno, Request::write);
   return {};
 }

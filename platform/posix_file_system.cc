@@ -308,7 +308,12 @@ Result<Handle> PosixFileSystem::create(Place& place, Access access) {
     }
     return {-1, outcome_of_errno(error, Request::create)};
   }
-  if (access == Access::append) give_log_mode(made);
+  if (access == Access::append) {
+    if (Outcome given = give_log_mode(made); !given.ok()) {
+      ::close(made);
+      return {-1, given};
+    }
+  }
   letter_case_index_.add(place.directory_path, place.name);
   Status status = status_of(made);
   if (!status.outcome.ok()) {
@@ -323,11 +328,15 @@ Result<Handle> PosixFileSystem::create(Place& place, Access access) {
 }
 
 // A journal made new shows the log's lines: it gets the log's permission
-// bits, and nothing that the directory's default ACL would add.
-void PosixFileSystem::give_log_mode(Handle made) {
-  fremovexattr(made, "system.posix_acl_access");  // none there is no failure
+// bits, and nothing that the directory's default ACL would add. Where what
+// that ACL added cannot be removed, the journal keeps the mode it was made
+// with, whose closed group bits mask those entries, and the run stops.
+Outcome PosixFileSystem::give_log_mode(Handle made) {
+  if (fremovexattr(made, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP)
+    return last_error(Request::write);
   mode_t mode = log_ ? (log_->status.st_mode & 0666) : 0644;
   fchmod(made, mode);
+  return {};
 }
 
 Result<Handle> PosixFileSystem::added(Handle handle, const struct stat& status, Access access) {
@@ -393,7 +402,10 @@ void PosixFileSystem::note_written(Handle handle) {
   if (written_file_systems_.count(file->second.device)) return;
   // Kept from the re-dating itself, so that the flush opens no name again.
   Descriptor kept(fcntl(handle, F_DUPFD_CLOEXEC, 0));
-  if (kept.valid()) written_file_systems_.emplace(file->second.device, std::move(kept));
+  if (kept.valid())
+    written_file_systems_.emplace(file->second.device, std::move(kept));
+  else
+    flush_every_file_system_ = true;
 }
 
 Result<std::size_t> PosixFileSystem::read_at(Handle handle, std::uint64_t offset, char* into,
@@ -445,6 +457,8 @@ Outcome PosixFileSystem::flush_written_files() {
   for (const auto& [device, kept] : written_file_systems_)
     if (syncfs(kept.get()) != 0) return last_error(Request::write);
   written_file_systems_.clear();
+  if (flush_every_file_system_) sync();  // covers the file system of the one not kept
+  flush_every_file_system_ = false;
   return {};
 }
 

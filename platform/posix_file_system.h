@@ -82,7 +82,7 @@ class PosixFileSystem : public FileSystem {
   // Whether the run may replace the log by the copy in `place`.
   Outcome refuse_unswappable(const Place& place);
   Outcome give_log_owner(Handle made);
-  void give_log_mode(Handle made);
+  Outcome give_log_mode(Handle made);
   Result<Handle> added(Handle handle, const struct stat& status, Access access);
   // The entry of a place as it is now: whether it still gives `held`.
   Outcome held_under(const Place& place, Handle held);
@@ -98,6 +98,9 @@ class PosixFileSystem : public FileSystem {
   // For each file system that holds files written through a read-write
   // handle, a handle of one of them, kept to flush that file system.
   std::map<std::uint64_t, Descriptor> written_file_systems_;
+  // A written file whose handle could not be kept: every file system is
+  // flushed instead.
+  bool flush_every_file_system_ = false;
   // The names the run acts on again: the log, the journal, the temporary log.
   std::map<std::string, Place, std::less<>> places_;
   // The log, as the run took on its owner's rights: its name, a key of

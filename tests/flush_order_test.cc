@@ -10,58 +10,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <regex>
-#include <sstream>
 
 #include "tests/support/scratch_log.h"
+#include "tests/support/traced_requests.h"
 
 namespace quillmar::testing {
 namespace {
 
-// One request of the trace, with the file that it names or that its
-// descriptor stands for, as an absolute path.
-struct Request {
-  std::string name;
-  std::string file;
-};
-
-std::string absolute(const std::string& path, const std::string& cwd) {
-  return path.starts_with('/') ? path : cwd + "/" + path;
-}
-
-std::vector<std::string> quoted_strings(const std::string& args) {
-  static const std::regex string(R"re("((?:[^"\\]|\\.)*)")re");
-  std::vector<std::string> found;
-  for (std::sregex_iterator it(args.begin(), args.end(), string), end; it != end; ++it)
-    found.push_back((*it)[1]);
-  return found;
-}
-
-// The requests that open, write, flush, rename and close, in order.
-std::vector<Request> parse(const std::string& trace, const std::string& cwd) {
-  static const std::regex line(R"(^\d+ +(\w+)\((.*)\) += (-?\d+))");
-  std::map<std::string, Request> open_files;
-  std::vector<Request> requests;
-  std::istringstream lines(trace);
-  for (std::string text; std::getline(lines, text);) {
-    std::smatch match;
-    if (!std::regex_search(text, match, line)) continue;
-    std::string name = match[1], args = match[2], result = match[3];
-    std::string fd = args.substr(0, args.find(','));
-    std::vector<std::string> paths = quoted_strings(args);
-    Request request{name, ""};
-    if (name == "openat" && paths.size() == 1) {
-      request.file = absolute(paths[0], cwd);
-      if (result != "-1") open_files[result] = request;
-    } else if (name.starts_with("rename") && paths.size() == 2) {
-      request.file = absolute(paths[1], cwd);
-    } else if (auto open = open_files.find(fd); open != open_files.end()) {
-      request.file = open->second.file;
-      if (name == "close") open_files.erase(open);
-    }
-    if (result != "-1") requests.push_back(request);
-  }
+// The requests that succeeded, in order, each with the file it acts on.
+std::vector<TracedRequest> parse(const std::string& trace, const std::string& cwd) {
+  std::vector<TracedRequest> requests;
+  for (TracedRequest& request : traced_requests(trace, cwd))
+    if (!request.failed()) requests.push_back(std::move(request));
   return requests;
 }
 
@@ -82,7 +42,7 @@ bool same_file(const std::string& a, const std::string& b) {
 
 class Trace {
  public:
-  explicit Trace(std::vector<Request> requests) : requests_(std::move(requests)) {}
+  explicit Trace(std::vector<TracedRequest> requests) : requests_(std::move(requests)) {}
 
   std::ptrdiff_t rename() const {
     std::ptrdiff_t found = -1;
@@ -95,14 +55,15 @@ class Trace {
   }
 
   // The last request that changed the file: a write (at its position or at
-  // an offset), the cut that stamps an empty file, or a change of its mode
-  // or owner, which must reach stable storage too.
+  // an offset), the cut that stamps an empty file, or a change of its mode,
+  // owner or extended attributes, which must reach stable storage too.
   std::ptrdiff_t last_change(const std::string& file) const {
     std::ptrdiff_t found = -1;
     for (std::size_t i = 0; i < requests_.size(); ++i) {
-      const Request& r = requests_[i];
+      const TracedRequest& r = requests_[i];
       bool changes = r.name == "write" || r.name == "pwrite64" || r.name == "ftruncate" ||
-                     r.name == "fchmod" || r.name == "fchown";
+                     r.name == "fchmod" || r.name == "fchown" || r.name == "fsetxattr" ||
+                     r.name == "fremovexattr";
       if (r.file == file && changes) found = static_cast<std::ptrdiff_t>(i);
     }
     return found;
@@ -113,7 +74,7 @@ class Trace {
   // system, or of every file system.
   bool flushed_between(const std::string& file, std::ptrdiff_t from, std::ptrdiff_t to) const {
     for (std::ptrdiff_t i = from + 1; i < to; ++i) {
-      const Request& r = requests_[static_cast<std::size_t>(i)];
+      const TracedRequest& r = requests_[static_cast<std::size_t>(i)];
       if (r.name == "sync") return true;
       if (r.name == "syncfs" && device_of(r.file) == device_of(file)) return true;
       if ((r.name == "fsync" || r.name == "fdatasync") && same_file(r.file, file)) return true;
@@ -121,9 +82,10 @@ class Trace {
     return false;
   }
 
-  std::ptrdiff_t first_open(const std::string& file) const {
+  std::ptrdiff_t creation(const std::string& file) const {
     for (std::size_t i = 0; i < requests_.size(); ++i)
-      if (requests_[i].name == "openat" && requests_[i].file == file)
+      if (requests_[i].name == "openat" && requests_[i].file == file &&
+          requests_[i].has_flag("O_CREAT"))
         return static_cast<std::ptrdiff_t>(i);
     return -1;
   }
@@ -131,7 +93,7 @@ class Trace {
   std::ptrdiff_t size() const { return static_cast<std::ptrdiff_t>(requests_.size()); }
 
  private:
-  std::vector<Request> requests_;
+  std::vector<TracedRequest> requests_;
 };
 
 class FlushOrder : public ScratchLogTest {
@@ -140,17 +102,16 @@ class FlushOrder : public ScratchLogTest {
     if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
   }
 
-  // Runs the binary under strace in cwd; the trace, read back.
+  // Runs the binary under strace in cwd; the trace, read back. Every request
+  // is traced: each one that makes a descriptor says what it stands for.
   Trace traced_run(const std::string& cwd, const std::string& argument,
                    const std::string& injection = "") {
     std::string trace = at("trace");
     // LeakSanitizer cannot work under ptrace.
     std::string command =
         "cd '" + cwd + "' && ASAN_OPTIONS=detect_leaks=0 setsid -w strace -f -qq " +
-        (injection.empty() ? "" : "-e inject=" + injection + " ") +
-        "-e trace=openat,write,pwrite64,ftruncate,fsync,fdatasync,syncfs,sync,rename,renameat," +
-        "renameat2,fchmod,fchown,close -o '" + trace + "' '" + QUILLMAR_BINARY + "' '" + argument +
-        "' </dev/null 2>'" + at("errors") + "'";
+        (injection.empty() ? "" : "-e inject=" + injection + " ") + "-o '" + trace + "' '" +
+        QUILLMAR_BINARY + "' '" + argument + "' </dev/null 2>'" + at("errors") + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << read_file(at("errors"));
     return Trace(parse(read_file(trace), cwd));
   }
@@ -263,6 +224,36 @@ TEST_F(FlushOrder, TheTemporaryLogAndTheJournalAreFlushedWhenNoReDatedFileLiesBe
   expect_flushed_before_rename(trace, {at("bink.$$$"), at("quillmar.log"), elsewhere + "/b.txt"});
 }
 
+// The occurrence of the first copy of a descriptor among the fcntl requests
+// of a trace, as strace counts them for an injection; 0 when none.
+int copy_occurrence(const std::string& trace) {
+  int occurrence = 0;
+  for (const TracedRequest& request : traced_requests(trace, "/")) {
+    if (request.name != "fcntl") continue;
+    ++occurrence;
+    if (request.arguments.size() >= 2 && request.arguments[1].starts_with("F_DUPFD"))
+      return occurrence;
+  }
+  return 0;
+}
+
+// The re-dated file's file system is flushed through a copy of its
+// descriptor; where no copy can be made, it is flushed all the same.
+TEST_F(FlushOrder, AReDatedFileWhoseDescriptorCannotBeCopiedIsFlushedBeforeTheRename) {
+  std::string log = received_line("in/a.txt") + "\r\n";
+  put("in/a.txt", "a");
+  put("quillmar.log", "");
+  put("bink.log", log);
+  traced_run(dir.path(), "bink.log");
+  int copy = copy_occurrence(read_file(at("trace")));
+  ASSERT_GT(copy, 0) << "the clean run keeps no copy";
+  put("bink.log", log);
+  std::string injection = "fcntl:error=EMFILE:when=" + std::to_string(copy);
+  Trace trace = traced_run(dir.path(), "bink.log", injection);
+  EXPECT_EQ(get("bink.log"), marked_line(received_line("in/a.txt")) + "\r\n");
+  expect_flushed_before_rename(trace, {at("in/a.txt")});
+}
+
 // A journal that this run creates must not vanish in a power loss that the
 // new log, holding the marked lines, survives: its directory entry reaches
 // stable storage before the rename too, also when no re-dated file lies on
@@ -276,7 +267,7 @@ TEST_F(FlushOrder, AJournalCreatedOnAFileSystemWithoutReDatedFilesIsFlushedBefor
   Trace trace = traced_run(elsewhere, at("bink.log"));
   std::string journal = elsewhere + "/quillmar.log";
   EXPECT_EQ(read_file(journal), marked_line(received_line(at("in/a.txt"))) + "\r\n");
-  std::ptrdiff_t created = trace.first_open(journal);
+  std::ptrdiff_t created = trace.creation(journal);
   ASSERT_GE(created, 0);
   EXPECT_TRUE(trace.flushed_between(elsewhere, created, trace.rename()))
       << "the directory that holds the new journal is not flushed before the rename";

@@ -16,6 +16,7 @@
 
 #include "platform/posix_file_system.h"
 #include "tests/support/scratch_log.h"
+#include "tests/support/traced_requests.h"
 
 namespace quillmar::testing {
 namespace {
@@ -123,8 +124,21 @@ int count_matching(const std::string& text, const std::string& pattern) {
       std::distance(std::sregex_iterator(text.begin(), text.end(), line), std::sregex_iterator()));
 }
 
+// The requests that succeeded, of this name, on a file that the test takes.
+int count_requests(const std::vector<TracedRequest>& requests, const std::string& name,
+                   const std::function<bool(const TracedRequest&)>& taken) {
+  return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](const auto& r) {
+    return r.name == name && !r.failed() && taken(r);
+  }));
+}
+
+// Opened for reading its entries, not for a path-only handle.
+bool opened_to_list(const TracedRequest& request) {
+  return request.has_flag("O_DIRECTORY") && !request.has_flag("O_PATH");
+}
+
 // After the first name in capitals, the index answers for the directory:
-// no failed open, no listing, five requests a file.
+// no failed open, no listing, only the requests that re-date each file.
 TEST_F(LetterCaseOnDisk, ADirectoryIsListedOnceForEveryNameInIt) {
   if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
   constexpr int kFiles = 40;
@@ -147,12 +161,22 @@ TEST_F(LetterCaseOnDisk, ADirectoryIsListedOnceForEveryNameInIt) {
                         "' bink.log </dev/null 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::string text = read_file(trace);
-  EXPECT_EQ(count_matching(text, R"(openat\(AT_FDCWD, "inbound", [^)]*O_DIRECTORY)"), 1) << text;
-  EXPECT_EQ(count_matching(text, R"(openat\(AT_FDCWD, "inbound/file\d+\.zip", O_RDWR.*= \d+\n)"),
-            2 * kFiles);
+  std::vector<TracedRequest> requests = traced_requests(text, dir.path());
+  const std::string inbound = at("inbound");
+  auto listing = [&](const TracedRequest& r) { return r.file == inbound && opened_to_list(r); };
+  EXPECT_EQ(count_requests(requests, "openat", listing), 1) << text;
+  auto listed = [&](const TracedRequest& r) { return r.file == inbound; };
+  EXPECT_GE(count_requests(requests, "getdents64", listed), 1);
+  const std::regex file_in_inbound(inbound + R"(/file\d\d\.zip)");
+  auto opened_for_data = [&](const TracedRequest& r) {
+    return std::regex_match(r.file, file_in_inbound) && r.has_flag("O_RDWR");
+  };
+  EXPECT_EQ(count_requests(requests, "openat", opened_for_data), 2 * kFiles);
   // Only the first name in capitals is looked for as the log writes it: the
-  // file of every later one is named as the directory spells it.
-  EXPECT_EQ(count_matching(text, R"("(INBOUND|inbound)/FILE(0[1-9]|[1-9]\d)\.ZIP")"), 0);
+  // file of every later one is named as the directory spells it, and so is
+  // the directory.
+  EXPECT_EQ(count_matching(text, R"("FILE(0[1-9]|[1-9]\d)\.ZIP")"), 0);
+  EXPECT_LE(count_matching(text, R"("INBOUND")"), 1);
   EXPECT_EQ(count_matching(text, R"(pread64\(\d+, "f", 1, 0\))"), 2 * kFiles);
   std::string journal = get("quillmar.log");
   EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), 2 * kFiles);

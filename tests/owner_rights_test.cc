@@ -5,6 +5,7 @@
 // root-only directory in the scratch directory.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -279,6 +280,52 @@ TEST_F(OwnerRights, TheNewLogAndANewJournalAreNoMoreOpenThanTheLog) {
       EXPECT_FALSE(has_acl(at(made)));
       EXPECT_EQ(status_of(at(made)).st_mode & 07777, mode);
       EXPECT_EQ(status_of(at(made)).st_uid, kMailer);
+    }
+  }
+}
+
+// What the directory's default ACL gave the copy, or a journal this run
+// creates, is removed; a removal refused (as a security module may refuse
+// it) stops the run there, the log as it was, rather than leave a file of
+// the log's lines open to another user.
+TEST_F(OwnerRights, AnInheritedACLThatCannotBeRemovedStopsTheRun) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  struct Case {
+    const char* what;
+    const char* directory;  // whose default ACL gives another user access
+    bool journal_there;     // so that the first removal is the copy's
+    const char* made;       // what gets the ACL, and keeps it from the other user
+    int step;
+  } cases[] = {
+      {"the copy", "srv/bbs/binkley", true, "srv/bbs/binkley/binkley.$$$", 28},
+      {"a new journal", "srv/bbs", false, "srv/bbs/quillmar.log", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lay_out();
+    if (c.journal_there) {
+      put("srv/bbs/quillmar.log", "");
+      give("srv/bbs/quillmar.log", kMailer);
+    }
+    std::string command =
+        "setfacl -m d:u:" + std::to_string(kMember) + ":rw '" + at(c.directory) + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "needs setfacl (the acl package)";
+    std::string log = get("srv/bbs/binkley/binkley.log");
+    // LeakSanitizer cannot work under ptrace.
+    command = "cd '" + at("srv/bbs") +
+              "' && ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null "
+              "-e inject=fremovexattr:error=EACCES:when=1 '" +
+              std::string(QUILLMAR_BINARY) + "' binkley/binkley.log </dev/null 2>'" + at("errors") +
+              "'";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 75);
+    EXPECT_EQ(get("errors"), report(75, c.step));
+    EXPECT_EQ(get("srv/bbs/binkley/binkley.log"), log);
+    EXPECT_FALSE(has_acl(at("srv/bbs/binkley/binkley.log")));
+    // What is left keeps the ACL's entries masked: no group bits.
+    if (std::filesystem::exists(at(c.made))) {
+      EXPECT_EQ(status_of(at(c.made)).st_mode & 070, 0u);
     }
   }
 }

@@ -8,17 +8,33 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <set>
 
 #include "tests/support/scratch_log.h"
+#include "tests/support/traced_requests.h"
 
 namespace quillmar::testing {
 namespace {
 
-class RedateOnDisk : public ScratchLogTest {};
+class RedateOnDisk : public ScratchLogTest {
+ public:
+  // Runs the binary on bink.log under strace; the trace, or "" when the run
+  // failed.
+  std::string traced_run() {
+    std::string trace = at("trace");
+    // LeakSanitizer cannot work under ptrace.
+    std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -o '" +
+                          trace + "' '" + std::string(QUILLMAR_BINARY) +
+                          "' bink.log </dev/null 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return "";
+    return read_file(trace);
+  }
+};
 
 TEST_F(RedateOnDisk, ReDatesAndMarksEveryReceivedFileButMailBundles) {
   struct Row {
@@ -328,79 +344,182 @@ TEST_F(RedateOnDisk, ASecondRunReDatesNothingAndJournalsNothing) {
   EXPECT_FALSE(redated("in/b.su0"));
 }
 
-// The lines of the trace from the open of `path` to its close.
-std::vector<std::string> lines_on(const std::string& trace, const std::string& path) {
-  std::size_t open = trace.find("openat(AT_FDCWD, \"" + path + "\", O_RDWR");
-  if (open == std::string::npos) return {};
-  std::size_t fd_at = trace.find("= ", trace.find(')', open)) + 2;
-  std::string fd = trace.substr(fd_at, trace.find('\n', fd_at) - fd_at);
-  std::size_t close = trace.find("close(" + fd + ")", open);
-  if (close == std::string::npos) return {};
-  std::vector<std::string> lines;
-  for (std::size_t at_line = open; at_line <= close; at_line = trace.find('\n', at_line) + 1)
-    lines.push_back(trace.substr(at_line, trace.find('\n', at_line) - at_line));
-  return lines;
+// The names of the requests from `begin` up to the next line the journal
+// gets, memory requests left out.
+std::vector<std::string> up_to_journal_line(const std::vector<TracedRequest>& requests,
+                                            std::size_t begin, const std::string& journal) {
+  static const std::set<std::string> memory = {"brk", "mmap", "munmap", "mremap", "mprotect"};
+  std::vector<std::string> names;
+  for (std::size_t i = begin; i < requests.size(); ++i) {
+    const TracedRequest& request = requests[i];
+    if (request.name == "write" && request.file == journal) return names;
+    if (!memory.contains(request.name)) names.push_back(request.name);
+  }
+  return {};
 }
 
-// The same requests, by name.
-std::vector<std::string> requests_on(const std::string& trace, const std::string& path) {
-  std::vector<std::string> requests;
-  for (const std::string& line : lines_on(trace, path))
-    requests.push_back(line.substr(0, line.find('(')));
-  return requests;
+// Where the walk to the file starts: the last open of the current directory
+// before the first request on a part of its path.
+std::size_t walk_start(const std::vector<TracedRequest>& requests, const std::string& cwd,
+                       const std::string& file) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const TracedRequest& request = requests[i];
+    bool on_the_path = request.file.starts_with(cwd + "/") &&
+                       (file == request.file || file.starts_with(request.file + "/"));
+    if (on_the_path) break;
+    if (request.name == "openat" && request.file == cwd && request.has_flag("O_PATH")) start = i;
+  }
+  return start;
 }
 
-// A file found as the log names it costs five requests: open, the status
-// check, the read of the first byte and its write, both at offset 0, and the
-// close. The first file on each file system costs one more, which asks the
-// file system's type.
-TEST_F(RedateOnDisk, ReDatingAFileMakesFiveRequests) {
+// The place after the journal's first line.
+std::size_t after_journal_line(const std::vector<TracedRequest>& requests,
+                               const std::string& journal) {
+  for (std::size_t i = 0; i < requests.size(); ++i)
+    if (requests[i].name == "write" && requests[i].file == journal) return i + 1;
+  return requests.size();
+}
+
+// A file found as the log names it, one directory down, is followed there
+// through path-only handles and opened for data through its own: the
+// current directory, then for each component its open and status check; the
+// directory's status twice and its ACL, to judge who may write it; the
+// reopen and its status check; the closes of the path-only handles; the
+// read of the first byte and its write, both at offset 0; the close. The
+// run's identity is asked twice on the way. Each directory more on the path
+// adds its open, its status check and its close; the first file on each file
+// system adds the question of its type and the copy of its descriptor that
+// the flush of the file system goes through.
+TEST_F(RedateOnDisk, ReDatingAFileOneDirectoryDownMakesSixteenRequestsOfTheFileSystem) {
   if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
   put("in/first.txt", "f");
   put("in/report.txt", "r");
   put("bink.log", lines({received_line("in/first.txt"), received_line("in/report.txt")}));
-  std::string trace = at("trace");
-  // LeakSanitizer cannot work under ptrace.
-  std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -o '" +
-                        trace + "' '" + std::string(QUILLMAR_BINARY) +
-                        "' bink.log </dev/null 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::string text = read_file(trace);
-  EXPECT_EQ(
-      requests_on(text, "in/first.txt"),
-      (std::vector<std::string>{"openat", "newfstatat", "fstatfs", "pread64", "pwrite64", "close"}))
-      << text;
-  EXPECT_EQ(requests_on(text, "in/report.txt"),
-            (std::vector<std::string>{"openat", "newfstatat", "pread64", "pwrite64", "close"}));
-  for (const std::string& line : lines_on(text, "in/report.txt"))
-    if (line.starts_with("pread64") || line.starts_with("pwrite64")) {
-      EXPECT_NE(line.find(", 1, 0)"), std::string::npos) << "one byte at offset 0: " << line;
-    }
+  std::string text = traced_run();
+  ASSERT_FALSE(text.empty());
+  std::vector<TracedRequest> requests = traced_requests(text, dir.path());
+  // The walk, who may write the directory, the reopen, the byte, the close.
+  const std::vector<std::string> report = {
+      "openat",     "openat",     "newfstatat", "close",      "openat",   "newfstatat",
+      "geteuid",    "newfstatat", "geteuid",    "newfstatat", "getxattr", "openat",
+      "newfstatat", "close",      "close",      "pread64",    "pwrite64", "close"};
+  // The same, with the file system's type and the copy kept for its flush.
+  const std::vector<std::string> first = {
+      "openat",     "openat",  "newfstatat", "close",    "openat",  "newfstatat", "geteuid",
+      "newfstatat", "geteuid", "newfstatat", "getxattr", "fstatfs", "openat",     "newfstatat",
+      "close",      "close",   "pread64",    "pwrite64", "fcntl",   "close"};
+  std::string journal = at("quillmar.log");
+  std::size_t first_start = walk_start(requests, dir.path(), at("in/first.txt"));
+  EXPECT_EQ(up_to_journal_line(requests, first_start, journal), first) << text;
+  std::size_t report_start = after_journal_line(requests, journal);
+  std::vector<std::string> second = up_to_journal_line(requests, report_start, journal);
+  EXPECT_EQ(second, report);
+  int file_system_requests = 0;
+  for (const std::string& name : second)
+    if (name != "geteuid") ++file_system_requests;
+  int byte_requests = 0;
+  for (const TracedRequest& request : requests) {
+    if (request.file != at("in/report.txt")) continue;
+    if (request.name != "pread64" && request.name != "pwrite64") continue;
+    ++byte_requests;
+    ASSERT_EQ(request.arguments.size(), 4u) << request.name;
+    EXPECT_EQ(request.arguments[2], "1") << "one byte: " << request.name;
+    EXPECT_EQ(request.arguments[3], "0") << "at offset 0: " << request.name;
+  }
+  EXPECT_EQ(byte_requests, 2);
+  EXPECT_EQ(file_system_requests, 16);
 }
 
-// An empty file has no byte to write back: its length is asked once more and
-// it is cut to that length, which stamps it, in place of the write.
-TEST_F(RedateOnDisk, StampingAnEmptyFileMakesSixRequests) {
+// An empty file has no byte to write back: after the read, which gives none,
+// its length is asked once more and it is cut to that length, which stamps
+// it, in place of the write: seventeen requests one directory down.
+TEST_F(RedateOnDisk, StampingAnEmptyFileOneDirectoryDownMakesSeventeenRequestsOfTheFileSystem) {
   if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
   put("in/first.txt", "f");
   put("in/empty.txt", "");
   put("bink.log", lines({received_line("in/first.txt"), received_line("in/empty.txt")}));
-  std::string trace = at("trace");
-  std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -o '" +
-                        trace + "' '" + std::string(QUILLMAR_BINARY) +
-                        "' bink.log </dev/null 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::string text = read_file(trace);
-  EXPECT_EQ(requests_on(text, "in/empty.txt"),
-            (std::vector<std::string>{"openat", "newfstatat", "pread64", "newfstatat", "ftruncate",
-                                      "close"}))
+  std::string text = traced_run();
+  ASSERT_FALSE(text.empty());
+  std::vector<TracedRequest> requests = traced_requests(text, dir.path());
+  std::string journal = at("quillmar.log");
+  std::vector<std::string> empty =
+      up_to_journal_line(requests, after_journal_line(requests, journal), journal);
+  EXPECT_EQ(empty, (std::vector<std::string>{
+                       "openat", "openat", "newfstatat", "close", "openat", "newfstatat", "geteuid",
+                       "newfstatat", "geteuid", "newfstatat", "getxattr", "openat", "newfstatat",
+                       "close", "close", "pread64", "newfstatat", "ftruncate", "close"}))
       << text;
-  for (const std::string& line : lines_on(text, "in/empty.txt"))
-    if (line.starts_with("ftruncate")) {
-      EXPECT_NE(line.find(", 0)"), std::string::npos) << "cut to its length, 0: " << line;
-    }
+  int file_system_requests = 0;
+  for (const std::string& name : empty)
+    if (name != "geteuid") ++file_system_requests;
+  EXPECT_EQ(file_system_requests, 17);
+  int cuts = 0;
+  for (const TracedRequest& request : requests) {
+    if (request.file != at("in/empty.txt")) continue;
+    EXPECT_NE(request.name, "pwrite64") << "no byte to write back";
+    if (request.name != "ftruncate") continue;
+    ++cuts;
+    ASSERT_EQ(request.arguments.size(), 2u);
+    EXPECT_EQ(request.arguments[1], "0") << "cut to its length, 0";
+  }
+  EXPECT_EQ(cuts, 1);
   EXPECT_TRUE(redated("in/empty.txt"));
   EXPECT_EQ(get("in/empty.txt"), "");
+}
+
+// The file-system requests that re-dating the second received file makes,
+// the run's questions of its own identity left out.
+int file_system_requests_of_second(const std::vector<TracedRequest>& requests,
+                                   const std::string& journal) {
+  int count = 0;
+  for (const std::string& name :
+       up_to_journal_line(requests, after_journal_line(requests, journal), journal))
+    if (name != "geteuid") ++count;
+  return count;
+}
+
+// What the README counts per re-dated file, by where the file lies and what
+// it is. The first received file, in the same directory, has taken the
+// requests made once per file system.
+TEST_F(RedateOnDisk, ReDatingAFileMakesTheRequestsItsPlaceAndKindCost) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  struct Row {
+    const char* name;
+    std::string first;    // as the log names it, and so on disk in lower case
+    std::string subject;  // likewise
+    std::string bytes;
+    bool program;
+    int requests;
+  } rows[] = {
+      {"in the current directory", "first.txt", "report.txt", "r", false, 13},
+      {"one directory down", "in/first.txt", "in/report.txt", "r", false, 16},
+      {"two directories down", "in/sub/first.txt", "in/sub/report.txt", "r", false, 19},
+      // The first name lists both directories; the index answers after.
+      {"named in capitals", "IN\\FIRST.TXT", "IN\\REPORT.TXT", "r", false, 16},
+      {"a program", "in/first.txt", "in/setup.exe", "MZ", true, 17},
+      {"an empty file", "in/first.txt", "in/empty.txt", "", false, 17},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto on_disk = [](std::string name) {
+      for (char& c : name) c = c == '\\' ? '/' : static_cast<char>(std::tolower(c));
+      return name;
+    };
+    std::filesystem::remove_all(at("in"));
+    put(on_disk(row.first), "f");
+    put(on_disk(row.subject), row.bytes);
+    if (row.program) {
+      ASSERT_EQ(chmod(at(on_disk(row.subject)).c_str(), 0755), 0);
+    }
+    put("bink.log", lines({received_line(row.first), received_line(row.subject)}));
+    std::string text = traced_run();
+    ASSERT_FALSE(text.empty());
+    EXPECT_TRUE(redated(on_disk(row.subject)));
+    EXPECT_EQ(file_system_requests_of_second(traced_requests(text, dir.path()), at("quillmar.log")),
+              row.requests)
+        << text;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,6 @@ clean run that every such run is compared with."""
 import os
 import shutil
 import subprocess
-import tempfile
 
 import scenario
 import tracing
@@ -20,7 +19,7 @@ class Reference:
         self.layout = layout
         runs = []
         for _ in range(2):
-            with tempfile.TemporaryDirectory(prefix="quillmar-reference-") as top:
+            with scenario.top_directory("quillmar-reference-") as top:
                 directory = os.path.join(top, "work")
                 layout.build(directory)
                 had = scenario.log_attribute(directory, layout.log)
@@ -30,8 +29,8 @@ class Reference:
         (run, files, self.log_attribute), (again, _, _) = runs
         if run.status != 0 or run.errors or run.output:
             raise SystemExit(f"the clean run failed: status {run.status}, {run.errors!r}")
-        self.requests = tracing.program_requests(run.requests, layout.log)
-        keys = [r.key() for r in tracing.program_requests(again.requests, layout.log)]
+        self.requests = tracing.program_requests(run.requests)
+        keys = [r.key() for r in tracing.program_requests(again.requests)]
         if keys != [r.key() for r in self.requests]:
             raise SystemExit("two clean runs made different requests: cannot number them")
         self.files = files
@@ -54,9 +53,9 @@ class Reference:
             yield "the journal did not get the marked lines"
         if self.layout.temporary_log in files:
             yield "the temporary log is still there"
-        for name, old in scenario.RECEIVED.items():
-            # Writing no bytes back may leave an empty file's date as it was.
-            if name not in files or (old != b"" and not scenario.redated(files[name])):
+        for name in scenario.RECEIVED:
+            # An empty file too: it is stamped, having no byte to write back.
+            if name not in files or not scenario.redated(files[name]):
                 yield f"{name} was not re-dated"
 
 

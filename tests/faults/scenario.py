@@ -2,11 +2,15 @@
 journal that already holds lines, laid out in a scratch directory with old
 dates; and snapshots of what is on disk, to compare runs with."""
 
+import contextlib
 import os
 import stat
+import tempfile
 
 JOURNAL = "quillmar.log"
 OLD_DATE = 978307200  # 1 January 2001
+# The mailer's account: under root the scenario's files are its own, and a
+# run started by root does the work as that user.
 NOBODY = 65534
 
 
@@ -118,6 +122,7 @@ class Layout:
 
     def build(self, directory):
         """Lays the scenario out in an empty directory."""
+        os.umask(0o022)  # nothing group- or world-writable by accident
         os.makedirs(os.path.join(directory, "in"))
         os.makedirs(os.path.join(directory, os.path.dirname(self.log)), exist_ok=True)
         files = {self.log: old_log(), JOURNAL: OLD_JOURNAL}
@@ -139,7 +144,25 @@ class Layout:
         except OSError:
             pass  # a file system without user attributes
         if os.geteuid() == 0:
-            os.chown(log, NOBODY, NOBODY)  # so that the owner is copied too
+            give_to_mailer(directory)
+
+
+def give_to_mailer(directory):
+    """Makes everything in the scenario the mailer's, as its own files lie on
+    a BBS: a run started by root takes on the log owner's identity, and then
+    needs to write the directories, the journal and the received files."""
+    for root, dirs, names in os.walk(directory):
+        for name in [root] + [os.path.join(root, entry) for entry in dirs + names]:
+            os.chown(name, NOBODY, NOBODY, follow_symlinks=False)
+
+
+@contextlib.contextmanager
+def top_directory(prefix):
+    """A scratch directory for scenarios, which the mailer may pass through
+    to reach its own directories inside (made 0700 by tempfile)."""
+    with tempfile.TemporaryDirectory(prefix=prefix) as top:
+        os.chmod(top, 0o711)
+        yield top
 
 
 LAYOUTS = {

@@ -17,11 +17,21 @@ FILE_SYSTEM = {
     "unlink", "unlinkat", "getdents64", "close", "readlink", "readlinkat",
     "getcwd", "ftruncate", "truncate", "ioctl", "flock", "mkdir", "mkdirat",
     "utimensat", "futimesat", "fallocate", "fstatfs", "statfs", "flistxattr",
-    "fgetxattr", "fsetxattr",
+    "fgetxattr", "fsetxattr", "fremovexattr", "getxattr",
+} | {
+    # Taking on the log owner's identity, which a run started by root does
+    # before it opens anything else: refused, the run stops at step 1.
+    "setgroups", "setresgid", "setresuid",
 }
 NOT_FILE_SYSTEM = {"brk", "mmap", "munmap", "mremap", "mprotect", "futex", "exit_group",
                    "getrandom", "getpid", "gettid", "rt_sigaction", "rt_sigprocmask",
-                   "clock_gettime", "getuid", "geteuid", "getgid", "getegid"}
+                   "clock_gettime", "getuid", "geteuid", "getgid", "getegid",
+                   # The C library's account lookup asks a name service cache
+                   # daemon first, and a loaded name service its capabilities.
+                   "socket", "connect", "prctl"}
+# Requests that take on another identity: whatever the fault, the run stops
+# with 75, as for an owner it may not act for.
+IDENTITY = {"setgroups", "setresgid", "setresuid"}
 # Requests that cannot fail, and so get no fault.
 CANNOT_FAIL = {"sync"}
 
@@ -35,6 +45,10 @@ class Request:
         self.occurrence = occurrence  # counted as strace counts for when=
         self.args = args
         self.result = result
+        # Made by the C library looking up the log owner's account and
+        # groups (the name service's files and libraries), not by the
+        # program's own file handling.
+        self.account_lookup = False
 
     def returned(self):
         match = re.match(r"-?\d+", self.result)
@@ -43,9 +57,11 @@ class Request:
     def key(self):
         """What names this request: its name and the arguments it is given."""
         picked = {"openat": (0, 1), "newfstatat": (0, 1), "rename": (0, 1),
-                  "fgetxattr": (0, 1), "fsetxattr": (0, 1),
-                  "renameat": (1, 3), "renameat2": (1, 3, 4), "fcntl": (0, 1, 2),
-                  "lseek": (0, 1, 2), "write": (0, 2), "getcwd": (), "readlink": (0,)}
+                  "fgetxattr": (0, 1), "fsetxattr": (0, 1), "fremovexattr": (0, 1),
+                  "getxattr": (0, 1), "readlinkat": (0, 1), "unlinkat": (0, 1),
+                  "faccessat2": (0, 1), "renameat": (1, 3), "renameat2": (1, 3, 4),
+                  "fcntl": (0, 1, 2), "lseek": (0, 1, 2), "write": (0, 2), "getcwd": (),
+                  "readlink": (0,)}
         chosen = picked.get(self.name, (0,))
         return (self.name,) + tuple(self.args[i] for i in chosen if i < len(self.args))
 
@@ -101,11 +117,13 @@ def parse(trace_text, directory):
     return requests
 
 
-def program_requests(requests, log_name):
-    """The program's own file-system requests: from the first that names the
-    log, before which only the loader and the C library start-up run."""
-    quoted = f'"{log_name}"'
-    start = next(i for i, r in enumerate(requests) if quoted in r.args)
+def program_requests(requests):
+    """The program's own file-system requests: from the first path-only open,
+    where the walk to the log begins (names are followed one component at a
+    time from there); before it only the loader and the C library start-up
+    run, which never open a path-only handle."""
+    start = next(i for i, r in enumerate(requests)
+                 if r.name == "openat" and len(r.args) > 2 and "O_PATH" in r.args[2])
     own = []
     for request in requests[start:]:
         if request.name in NOT_FILE_SYSTEM:
@@ -113,9 +131,24 @@ def program_requests(requests, log_name):
         if request.name not in FILE_SYSTEM:
             raise SystemExit(f"unsorted request {request.name}: add it to tracing.py")
         own.append(request)
+    mark_account_lookup(requests[start:])
     for index, request in enumerate(own):
         request.index = index
     return own
+
+
+def mark_account_lookup(requests):
+    """Marks the requests of the account lookup: from its first (a request
+    to the name service cache, or one that names a file in /etc) to the
+    first that takes on the identity it found."""
+    identity = next((i for i, r in enumerate(requests) if r.name in IDENTITY), None)
+    if identity is None:
+        return  # acting as the user that started the run: nothing looked up
+    begins = next((i for i, r in enumerate(requests[:identity])
+                   if r.name == "socket" or any(a.startswith('"/etc/') for a in r.args)),
+                  identity)
+    for request in requests[begins:identity]:
+        request.account_lookup = True
 
 
 class Run:
