@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 
 #include "tests/support/held_run.h"
 #include "tests/support/scratch_log.h"
@@ -40,7 +41,31 @@ mode_t permissions(const std::string& path) {
   return status.st_mode & 07777;
 }
 
-class PassOnDisk : public ScratchLogTest {};
+class PassOnDisk : public ScratchLogTest {
+ public:
+  // The places, counted from 1 among the file-control requests of a run on
+  // bink.log, of the questions whether a lease is being broken. The run
+  // starts and ends without a journal.
+  std::vector<int> lease_questions() {
+    put("bink.log", kLogToReplace);
+    std::filesystem::remove(at("quillmar.log"));
+    std::string trace = at("fcntl.trace");
+    std::string command = "cd '" + dir.path() + "' && strace -o '" + trace + "' -e trace=fcntl '" +
+                          std::string(QUILLMAR_BINARY) + "' bink.log </dev/null 2>/dev/null";
+    std::vector<int> questions;
+    if (std::system(command.c_str()) != 0) return questions;
+    std::istringstream lines(read_file(trace));
+    int place = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with("fcntl(")) continue;
+      ++place;
+      if (line.find("F_GETLEASE") != std::string::npos) questions.push_back(place);
+    }
+    std::filesystem::remove(trace);
+    std::filesystem::remove(at("quillmar.log"));
+    return questions;
+  }
+};
 
 struct FileState {
   ino_t node;
@@ -381,17 +406,21 @@ TEST_F(PassOnDisk, RefusesToReplaceALogRenamedAwayDuringThePass) {
 // must neither die of that nor miss it.
 TEST_F(PassOnDisk, NoticesAMailerThatOpensTheLogWhileItLooks) {
   if (!have_strace()) GTEST_SKIP() << "needs strace";
-  // Each look makes four file-control requests: the signal for the lease,
-  // the lease, the question whether it is being broken, and its release.
-  // The first look is once the copy is held, the second before the swap.
+  // Each look asks whether its lease is being broken (F_GETLEASE): the first
+  // once the copy is held, the second before the swap. Where those questions
+  // fall among the run's file-control requests is counted on a run of its
+  // own, from the same files.
   struct Case {
-    int question;  // the file-control request held
+    int look;  // 1 or 2
     int step;
-  } cases[] = {{3, 3}, {7, 33}};
+  } cases[] = {{1, 3}, {2, 33}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
+    std::vector<int> questions = lease_questions();
+    // The third is the look at the old log after the swap.
+    ASSERT_EQ(questions.size(), 3u) << "three looks, each with one question";
     put("bink.log", kLogToReplace);
-    pid_t tracer = start_held_at(dir.path(), "fcntl", SYS_fcntl, c.question);
+    pid_t tracer = start_held_at(dir.path(), "fcntl", SYS_fcntl, questions[c.look - 1]);
     ASSERT_GT(tracer, 0) << "the program never took the lease";
     int mailer = open(at("bink.log").c_str(), O_WRONLY | O_APPEND);
     ASSERT_GE(mailer, 0);
@@ -400,6 +429,7 @@ TEST_F(PassOnDisk, NoticesAMailerThatOpensTheLogWhileItLooks) {
     EXPECT_EQ(exit_status(tracer), 51);
     EXPECT_EQ(get("errors"), report(51, c.step));
     EXPECT_EQ(get("bink.log"), kLogToReplace + "appended\r\n");
+    std::filesystem::remove(at("bink.$$$"));
   }
 }
 
