@@ -50,8 +50,10 @@ class PassOnDisk : public ScratchLogTest {
     put("bink.log", kLogToReplace);
     std::filesystem::remove(at("quillmar.log"));
     std::string trace = at("fcntl.trace");
-    std::string command = "cd '" + dir.path() + "' && strace -o '" + trace + "' -e trace=fcntl '" +
-                          std::string(QUILLMAR_BINARY) + "' bink.log </dev/null 2>/dev/null";
+    // LeakSanitizer cannot work under ptrace.
+    std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -o '" +
+                          trace + "' -e trace=fcntl '" + std::string(QUILLMAR_BINARY) +
+                          "' bink.log </dev/null 2>/dev/null";
     std::vector<int> questions;
     if (std::system(command.c_str()) != 0) return questions;
     std::istringstream lines(read_file(trace));
