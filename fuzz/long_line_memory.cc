@@ -1,9 +1,11 @@
 // Runs the whole program on the real file system over a log that is one line
-// without a carriage return, 100 MB by default, and reports its peak resident
-// memory. Fails when the run does not complete, when the new log is not the
-// old one with CR LF added, or when the peak grew by more than the limit
-// during the run: a pass that held the line, or the log, would grow by the
-// size of the log.
+// without a carriage return, 100 MB by default, ended by an end-of-file mark
+// (so that the run writes a new log, which a log with nothing to mark and no
+// mark would not need), and reports its peak resident memory. Fails when the
+// run does not complete, when the new log is not the line with CR LF added in
+// place of the mark, or when the peak grew by more than the limit during the
+// run: a pass that held the line, or the log, would grow by the size of the
+// log.
 //
 // Usage: long_line_memory [megabytes [limit in MiB]]
 #include <sys/resource.h>
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
     std::ofstream log("BINKLEY.LOG", std::ios::binary);
     std::string bytes = chunk();
     for (std::uint64_t i = 0; i < megabytes; ++i) log.write(bytes.data(), kChunk);
+    log.put('\x1a');
     if (!log.flush()) return fail("cannot write the log");
   }
 
@@ -90,7 +93,7 @@ int main(int argc, char** argv) {
       "before the run, %ld KiB after (grew by %ld KiB, limit %ld KiB)\n",
       static_cast<unsigned long long>(megabytes), status, before, after, after - before, limit_kib);
   if (status != 0) return fail("the run did not complete");
-  if (!intact) return fail("the new log is not the old one followed by CR LF");
+  if (!intact) return fail("the new log is not the line followed by CR LF");
   if (leftover) return fail("the temporary log was left behind");
   if (after - before > limit_kib) return fail("memory grew with the length of the line");
   return 0;

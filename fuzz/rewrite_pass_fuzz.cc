@@ -105,8 +105,14 @@ void run(std::string_view input) {
                   "");
     return;
   }
-  check_written("the new log", fs.file(std::string(kLogName)).bytes, expected.lines,
-                read.after_mark);
+  // A run that marks nothing and meets no mark has no need of a new log.
+  if (expected.marked.empty() && !read.mark) {
+    if (fs.file(std::string(kLogName)).bytes != log)
+      property_failed("a run that marked nothing changed the log");
+  } else {
+    check_written("the new log", fs.file(std::string(kLogName)).bytes, expected.lines,
+                  read.after_mark);
+  }
   if (display.times_opened() != 0 || !plain.text().empty())
     property_failed("a completed run showed something");
 }
