@@ -9,7 +9,7 @@
 
 # The Windows build makes a ZIP file instead; a build for another system
 # makes no package.
-if(WIN32)
+if(QUILLMAR_SYSTEM STREQUAL "win32")
   include(${CMAKE_CURRENT_LIST_DIR}/windows-download.cmake)
   return()
 endif()

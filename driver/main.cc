@@ -2,8 +2,5 @@
 #include "platform/native.h"
 
 int main(int argc, char** argv) {
-  quillmar::NativeFileSystem fs;
-  quillmar::NativeDisplay display;
-  quillmar::StandardError plain;
-  return quillmar::run_program(quillmar::native_command_tail(argc, argv), fs, display, plain);
+  return quillmar::run_on_native_system(argc, argv, quillmar::run_program);
 }

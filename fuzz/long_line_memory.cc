@@ -17,7 +17,7 @@
 #include <string>
 
 #include "driver/program.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/file_system.h"
 #include "tests/support/memory_display.h"
 #include "tests/support/memory_error_output.h"
 

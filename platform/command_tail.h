@@ -8,9 +8,4 @@ namespace quillmar {
 // The bytes of the command line that follow the program's name.
 std::string native_command_tail(int argc, char** argv);
 
-// Where the system keeps the whole command line as one string, the program's
-// name ends at its closing quote when it begins with one, otherwise at the
-// first blank or tab; the tail is everything after it, as it stands.
-std::string tail_after_program_name(std::string_view command_line);
-
 }  // namespace quillmar

@@ -55,7 +55,7 @@ class FileSystem {
 
   // Before anything is opened: where files have owners, the run does the
   // work of the owner of the file that path leads to, the log, with that
-  // owner's rights, for good (see platform/posix_acting_user.h). A run
+  // owner's rights, for good (see platform/posix/acting_user.h). A run
   // started by another user is refused; so is a log that others could use
   // to steer it. From here on a temporary log takes the log's owner and
   // group when it is made, and a journal made new the log's permission

@@ -1,23 +1,21 @@
 #pragma once
 
-// The operating system that the program is built for: its file system, its
-// text display, and its command line.
+// The system that the program is built for: its file system, its text
+// display, its standard error and its command line. The build chooses the
+// system (QUILLMAR_SYSTEM); its folder defines this.
 
-#include "platform/command_tail.h"
+#include <string_view>
+
+#include "platform/display.h"
 #include "platform/error_output.h"
+#include "platform/file_system.h"
 
-#ifdef _WIN32
-#include "platform/console_display.h"
-#include "platform/win32_file_system.h"
 namespace quillmar {
-using NativeFileSystem = Win32FileSystem;
-using NativeDisplay = ConsoleDisplay;
+
+using Program = int (*)(std::string_view tail, FileSystem& fs, Display& display,
+                        ErrorOutput& plain);
+
+// Runs the program with the system's own parts; gives its exit status.
+int run_on_native_system(int argc, char** argv, Program program);
+
 }  // namespace quillmar
-#else
-#include "platform/posix_file_system.h"
-#include "platform/terminal_display.h"
-namespace quillmar {
-using NativeFileSystem = PosixFileSystem;
-using NativeDisplay = TerminalDisplay;
-}  // namespace quillmar
-#endif

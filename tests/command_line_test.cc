@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/command_tail.h"
+#include "platform/win32/tail_after_program_name.h"
 
 namespace quillmar {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "failure/error_numbers.h"
-#include "platform/posix_errors.h"
+#include "platform/posix/errors.h"
 
 namespace quillmar {
 namespace {

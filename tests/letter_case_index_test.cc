@@ -1,6 +1,6 @@
 // The letter-case index on the in-memory file system: which name it gives,
 // how often it lists a directory, and what it keeps within its bound.
-#include "platform/letter_case_index.h"
+#include "platform/posix/letter_case_index.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <regex>
 #include <set>
 
-#include "platform/posix_file_system.h"
+#include "platform/posix/file_system.h"
 #include "tests/support/scratch_log.h"
 #include "tests/support/traced_requests.h"
 

@@ -2,7 +2,7 @@
 // written for a Windows sysop: plain ASCII, lines that fit Notepad and the
 // console, nothing that only POSIX systems have. QUILLMAR.TXT lists every
 // error number and step location the program has, and the Windows error
-// codes as platform/win32_errors.cc turns them into error numbers.
+// codes as platform/win32/errors.cc turns them into error numbers.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -141,7 +141,7 @@ TEST(WindowsManual, ListsEveryStepLocation) {
   EXPECT_EQ(listed(entry_numbers("   Step locations")), listed(steps));
 }
 
-// The outcome that platform/win32_errors.cc gives a code, by the names in
+// The outcome that platform/win32/errors.cc gives a code, by the names in
 // its source: "case ERROR_X:" lines followed by "return refused(...)" or
 // "return failed(...)".
 struct Translation {
@@ -150,7 +150,7 @@ struct Translation {
 };
 
 Translation win32_translation() {
-  std::istringstream source(read_text(kSourceDir + "/platform/win32_errors.cc"));
+  std::istringstream source(read_text(kSourceDir + "/platform/win32/errors.cc"));
   Translation translation;
   std::vector<std::string> waiting;
   bool default_waits = false;
@@ -225,7 +225,7 @@ std::optional<int> number_of_outcome(const std::string& outcome) {
 TEST(WindowsManual, GivesEachWindowsErrorCodeTheNumberTheProgramGives) {
   Translation translation = win32_translation();
   ASSERT_FALSE(translation.outcome_of_code.empty());
-  ASSERT_FALSE(translation.outcome_of_others.empty()) << "no default in win32_errors.cc";
+  ASSERT_FALSE(translation.outcome_of_others.empty()) << "no default in platform/win32/errors.cc";
   std::optional<int> others = number_of_outcome(translation.outcome_of_others);
   ASSERT_TRUE(others) << "the test does not know " << translation.outcome_of_others;
 

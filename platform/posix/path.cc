@@ -1,4 +1,4 @@
-#include "platform/posix_path.h"
+#include "platform/posix/path.h"
 
 namespace quillmar {
 

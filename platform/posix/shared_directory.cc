@@ -1,4 +1,4 @@
-#include "platform/posix_shared_directory.h"
+#include "platform/posix/shared_directory.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/posix_walk.h"
+#include "platform/posix/walk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/posix_errors.h"
-#include "platform/posix_path.h"
+#include "platform/posix/errors.h"
+#include "platform/posix/path.h"
 
 namespace quillmar {
 

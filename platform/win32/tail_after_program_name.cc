@@ -1,4 +1,4 @@
-#include "platform/command_tail.h"
+#include "platform/win32/tail_after_program_name.h"
 
 namespace quillmar {
 

@@ -1,4 +1,4 @@
-#include "platform/posix_file_system.h"
+#include "platform/posix/file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/posix_acting_user.h"
-#include "platform/posix_errors.h"
-#include "platform/posix_extended_attributes.h"
-#include "platform/posix_fresh_file.h"
-#include "platform/posix_privileged_file.h"
-#include "platform/posix_shared_directory.h"
+#include "platform/posix/acting_user.h"
+#include "platform/posix/errors.h"
+#include "platform/posix/extended_attributes.h"
+#include "platform/posix/fresh_file.h"
+#include "platform/posix/privileged_file.h"
+#include "platform/posix/shared_directory.h"
 
 namespace quillmar {
 

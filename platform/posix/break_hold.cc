@@ -1,4 +1,4 @@
-#include "platform/break_hold.h"
+#include "platform/posix/break_hold.h"
 
 namespace quillmar {
 

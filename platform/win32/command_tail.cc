@@ -1,7 +1,8 @@
 #include <windows.h>
 
 #include "platform/command_tail.h"
-#include "platform/win32_names.h"
+#include "platform/win32/names.h"
+#include "platform/win32/tail_after_program_name.h"
 
 namespace quillmar {
 

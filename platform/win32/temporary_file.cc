@@ -1,11 +1,11 @@
-#include "platform/win32_temporary_file.h"
+#include "platform/win32/temporary_file.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/win32_errors.h"
+#include "platform/win32/errors.h"
 
 namespace quillmar {
 

@@ -1,4 +1,4 @@
-#include "platform/win32_device_names.h"
+#include "platform/win32/device_names.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "platform/letter_case_index.h"
+#include "platform/posix/letter_case_index.h"
 
 #include <algorithm>
 

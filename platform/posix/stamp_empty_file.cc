@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "platform/posix_errors.h"
-#include "platform/posix_file_system.h"
+#include "platform/posix/errors.h"
+#include "platform/posix/file_system.h"
 
 namespace quillmar {
 

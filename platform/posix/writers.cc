@@ -1,4 +1,4 @@
-#include "platform/posix_writers.h"
+#include "platform/posix/writers.h"
 
 #include <sys/xattr.h>
 
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/posix_descriptor.h"
-#include "platform/posix_errors.h"
+#include "platform/posix/descriptor.h"
+#include "platform/posix/errors.h"
 
 namespace quillmar {
 

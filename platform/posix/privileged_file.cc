@@ -1,11 +1,11 @@
-#include "platform/posix_privileged_file.h"
+#include "platform/posix/privileged_file.h"
 
 #include <sys/xattr.h>
 
 #include <cerrno>
 
-#include "platform/posix_descriptor.h"
-#include "platform/posix_errors.h"
+#include "platform/posix/descriptor.h"
+#include "platform/posix/errors.h"
 
 namespace quillmar {
 

@@ -1,4 +1,4 @@
-#include "platform/posix_acting_user.h"
+#include "platform/posix/acting_user.h"
 
 #include <grp.h>
 #include <pwd.h>

@@ -1,4 +1,4 @@
-#include "platform/posix_extended_attributes.h"
+#include "platform/posix/extended_attributes.h"
 
 #include <linux/limits.h>
 #include <sys/xattr.h>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix_errors.h"
+#include "platform/posix/errors.h"
 
 namespace quillmar {
 

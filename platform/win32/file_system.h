@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "platform/win32_temporary_file.h"
+#include "platform/win32/temporary_file.h"
 
 namespace quillmar {
 

@@ -1,4 +1,4 @@
-#include "platform/console_display.h"
+#include "platform/win32/console_display.h"
 
 #include <windows.h>
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/break_hold.h"
 #include "platform/display.h"
+#include "platform/posix/break_hold.h"
 
 namespace quillmar {
 

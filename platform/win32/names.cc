@@ -1,4 +1,4 @@
-#include "platform/win32_names.h"
+#include "platform/win32/names.h"
 
 #include <windows.h>
 

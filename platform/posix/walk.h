@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/letter_case_index.h"
-#include "platform/posix_descriptor.h"
-#include "platform/posix_writers.h"
+#include "platform/posix/descriptor.h"
+#include "platform/posix/letter_case_index.h"
+#include "platform/posix/writers.h"
 
 namespace quillmar {
 

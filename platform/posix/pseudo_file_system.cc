@@ -1,4 +1,4 @@
-#include "platform/posix_pseudo_file_system.h"
+#include "platform/posix/pseudo_file_system.h"
 
 #include <linux/magic.h>
 #include <sys/vfs.h>
@@ -7,7 +7,7 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/posix_errors.h"
+#include "platform/posix/errors.h"
 
 namespace quillmar {
 

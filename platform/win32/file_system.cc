@@ -1,4 +1,4 @@
-#include "platform/win32_file_system.h"
+#include "platform/win32/file_system.h"
 
 #include <windows.h>
 
@@ -6,10 +6,10 @@
 #include <optional>
 #include <utility>
 
-#include "platform/win32_device_names.h"
-#include "platform/win32_errors.h"
-#include "platform/win32_names.h"
-#include "platform/win32_temporary_file.h"
+#include "platform/win32/device_names.h"
+#include "platform/win32/errors.h"
+#include "platform/win32/names.h"
+#include "platform/win32/temporary_file.h"
 
 namespace quillmar {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "platform/letter_case_index.h"
-#include "platform/posix_descriptor.h"
-#include "platform/posix_pseudo_file_system.h"
-#include "platform/posix_walk.h"
+#include "platform/posix/descriptor.h"
+#include "platform/posix/letter_case_index.h"
+#include "platform/posix/pseudo_file_system.h"
+#include "platform/posix/walk.h"
 
 namespace quillmar {
 

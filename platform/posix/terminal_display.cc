@@ -1,4 +1,4 @@
-#include "platform/terminal_display.h"
+#include "platform/posix/terminal_display.h"
 
 #include <fcntl.h>
 #include <poll.h>
