@@ -203,10 +203,12 @@ Result<Handle> PosixFileSystem::open_on_disk(const std::string& path, Access acc
     }
     struct stat status;
     // A link put in the place of what was looked at in a shared directory.
-    if (error == ELOOP && shared.shared) return {-1, refused(Refusal::access_denied)};
+    if (error == ELOOP && shared.shared)
+      return {-1, refused(Refusal::access_denied, Detail::planted_link)};
     if (error == ENXIO && stat(path.c_str(), &status) == 0 && !S_ISCHR(status.st_mode) &&
         !S_ISBLK(status.st_mode))
-      return {-1, refused(Refusal::access_denied)};  // a FIFO without a reader, or a socket
+      return {-1, refused(Refusal::access_denied,
+                          Detail::not_ordinary_file)};  // a FIFO without a reader, or a socket
     if (error == ENOENT && !create) return {-1, refused(Refusal::file_not_found)};
     return {-1, outcome_of_errno(error, create ? Request::create : Request::open)};
   }
@@ -215,9 +217,10 @@ Result<Handle> PosixFileSystem::open_on_disk(const std::string& path, Access acc
   if (fstat(handle, &status) != 0) {
     checked = last_error(Request::other);
   } else if (!S_ISREG(status.st_mode)) {
-    checked = refused(Refusal::access_denied);
+    checked = refused(Refusal::access_denied, Detail::not_ordinary_file);
   } else if (writes(access) && !(status.st_mode & S_IWUSR)) {
-    checked = refused(Refusal::access_denied);  // the read-only attribute holds for root too
+    // The read-only attribute holds for root too.
+    checked = refused(Refusal::access_denied, Detail::read_only);
   } else if (access == Access::append) {
     checked = confirm_shared_entry(shared, status);
   } else if (access == Access::read_write) {
@@ -238,7 +241,7 @@ Outcome PosixFileSystem::refuse_unsafe_to_write_back(Handle handle, const struct
   Result<bool> pseudo =
       pseudo_file_systems_.holds(handle, static_cast<std::uint64_t>(status.st_dev));
   if (!pseudo.ok()) return pseudo.outcome;
-  return pseudo.value ? refused(Refusal::access_denied) : Outcome{};
+  return pseudo.value ? refused(Refusal::access_denied, Detail::kernel_file) : Outcome{};
 }
 
 Result<Handle> PosixFileSystem::open_device(Device device, Access access) {
@@ -440,8 +443,8 @@ Outcome PosixFileSystem::check_removable(std::string_view name) {
   if (!located.exists) return refused(Refusal::file_not_found);
   struct stat status;
   if (stat(located.path.c_str(), &status) != 0) return last_error(Request::open);
-  if (!S_ISREG(status.st_mode)) return refused(Refusal::file_not_found);
-  if (!(status.st_mode & S_IWUSR)) return refused(Refusal::access_denied);
+  if (!S_ISREG(status.st_mode)) return refused(Refusal::file_not_found, Detail::not_ordinary_file);
+  if (!(status.st_mode & S_IWUSR)) return refused(Refusal::access_denied, Detail::read_only);
   return {};
 }
 

@@ -34,13 +34,13 @@ int look_at(const std::string& path, struct stat& status) {
 Outcome remove_locked(const std::string& path, Handle stale, const struct stat& seen) {
   struct stat opened;
   if (fstat(stale, &opened) != 0) return outcome_of_errno(errno, Request::other);
-  if (!same_file(opened, seen)) return refused(Refusal::sharing_violation);
-  if (not_to_remove(opened)) return refused(Refusal::access_denied);
+  if (!same_file(opened, seen)) return refused(Refusal::sharing_violation, Detail::another_run);
+  if (not_to_remove(opened)) return refused(Refusal::access_denied, Detail::not_to_remove);
   if (Outcome held = hold_file(stale); !held.ok()) return held;
   struct stat named;
   if (int error = look_at(path, named); error != 0)
     return error == ENOENT ? Outcome{} : outcome_of_errno(error, Request::open);
-  if (!same_file(named, opened)) return refused(Refusal::sharing_violation);
+  if (!same_file(named, opened)) return refused(Refusal::sharing_violation, Detail::another_run);
   if (unlink(path.c_str()) != 0 && errno != ENOENT) return outcome_of_errno(errno, Request::other);
   return {};
 }
@@ -49,7 +49,7 @@ Outcome remove_locked(const std::string& path, Handle stale, const struct stat& 
 
 Outcome hold_file(Handle handle) {
   if (flock(handle, LOCK_EX | LOCK_NB) == 0) return {};
-  if (errno == EWOULDBLOCK) return refused(Refusal::sharing_violation);
+  if (errno == EWOULDBLOCK) return refused(Refusal::sharing_violation, Detail::another_run);
   if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return {};
   return outcome_of_errno(errno, Request::other);
 }
@@ -58,12 +58,13 @@ Outcome remove_stale_file(const std::string& path) {
   struct stat seen;
   if (int error = look_at(path, seen); error != 0)
     return error == ENOENT ? Outcome{} : outcome_of_errno(error, Request::open);
-  if (not_to_remove(seen)) return refused(Refusal::access_denied);
+  if (not_to_remove(seen)) return refused(Refusal::access_denied, Detail::not_to_remove);
   Handle stale = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (stale < 0) {
     if (errno == ENOENT) return {};
     // A symbolic link put there since, or a file this user may not read.
-    if (errno == ELOOP || errno == EACCES) return refused(Refusal::access_denied);
+    if (errno == ELOOP) return refused(Refusal::access_denied, Detail::planted_link);
+    if (errno == EACCES) return refused(Refusal::access_denied, Detail::not_to_remove);
     return outcome_of_errno(errno, Request::open);
   }
   Outcome removed = remove_locked(path, stale, seen);
@@ -75,12 +76,13 @@ Result<Handle> create_fresh_file(const std::string& path, int access_flags) {
   int flags = access_flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
   Handle made = ::open(path.c_str(), flags, kFreshFileMode);
   if (made < 0) {
-    if (errno == EEXIST) return {-1, refused(Refusal::sharing_violation)};
+    if (errno == EEXIST) return {-1, refused(Refusal::sharing_violation, Detail::another_run)};
     return {-1, outcome_of_errno(errno, Request::create)};
   }
   Outcome held = hold_file(made);
   if (held.ok()) held = names_held_file(path, made);
-  if (held == refused(Refusal::file_not_found)) held = refused(Refusal::sharing_violation);
+  if (held == refused(Refusal::file_not_found))
+    held = refused(Refusal::sharing_violation, Detail::another_run);
   if (!held.ok()) {
     ::close(made);
     return {-1, held};
@@ -93,7 +95,8 @@ Outcome names_held_file(const std::string& path, Handle held) {
   struct stat open;
   if (int error = look_at(path, named); error != 0) return outcome_of_errno(error, Request::open);
   if (fstat(held, &open) != 0) return outcome_of_errno(errno, Request::other);
-  return same_file(named, open) ? Outcome{} : refused(Refusal::sharing_violation);
+  return same_file(named, open) ? Outcome{}
+                                : refused(Refusal::sharing_violation, Detail::another_run);
 }
 
 }  // namespace quillmar

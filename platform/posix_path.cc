@@ -129,13 +129,13 @@ std::string parent_directory(const std::string& path) {
 DiskPath disk_path(std::string_view name) {
   DiskPath disk;
   if (name.find('\0') != std::string_view::npos) {
-    disk.outcome = refused(Refusal::name_not_acceptable);
+    disk.outcome = refused(Refusal::name_not_acceptable, Detail::nul_in_name);
     return disk;
   }
   bool letter = (name.size() >= 2) &&
                 ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
   if (letter && name[1] == ':') {
-    disk.outcome = refused(Refusal::invalid_drive);
+    disk.outcome = refused(Refusal::invalid_drive, Detail::drive_letter);
     return disk;
   }
   disk.path.assign(name);
@@ -145,7 +145,7 @@ DiskPath disk_path(std::string_view name) {
   std::size_t end = disk.path.size();
   while (end > last_start && disk.path[end - 1] == ' ') --end;
   disk.path.resize(end);
-  if (disk.path.empty()) disk.outcome = refused(Refusal::name_not_acceptable);
+  if (disk.path.empty()) disk.outcome = refused(Refusal::name_not_acceptable, Detail::empty_name);
   return disk;
 }
 

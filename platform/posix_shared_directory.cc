@@ -19,9 +19,11 @@ bool shared(const struct stat& directory) {
 // Anyone may hard-link a file they can see into such a directory, and the
 // link then carries that file's owner: an entry with more than one link
 // tells nothing about who put it there.
-bool trusted(const struct stat& entry, const struct stat& directory) {
+Detail distrusted(const struct stat& entry, const struct stat& directory) {
   bool owner = entry.st_uid == geteuid() || entry.st_uid == directory.st_uid;
-  return owner && (S_ISLNK(entry.st_mode) || entry.st_nlink <= 1);
+  if (!owner) return Detail::planted_entry;
+  if (!S_ISLNK(entry.st_mode) && entry.st_nlink > 1) return Detail::several_names;
+  return Detail::none;
 }
 
 }  // namespace
@@ -41,7 +43,8 @@ SharedEntry look_at_shared_entry(const std::string& path) {
   }
   entry.exists = true;
   entry.link = S_ISLNK(entry.status.st_mode);
-  if (!trusted(entry.status, directory)) entry.outcome = refused(Refusal::access_denied);
+  if (Detail detail = distrusted(entry.status, directory); detail != Detail::none)
+    entry.outcome = refused(Refusal::access_denied, detail);
   return entry;
 }
 
@@ -52,7 +55,7 @@ int shared_entry_flags(const SharedEntry& entry) {
 Outcome confirm_shared_entry(const SharedEntry& entry, const struct stat& opened) {
   if (!entry.shared || !entry.exists || entry.link) return {};
   bool same = opened.st_dev == entry.status.st_dev && opened.st_ino == entry.status.st_ino;
-  return same ? Outcome{} : refused(Refusal::access_denied);
+  return same ? Outcome{} : refused(Refusal::access_denied, Detail::planted_link);
 }
 
 }  // namespace quillmar

@@ -246,11 +246,13 @@ TEST(UsageScreen, TheCursorEndsOnTheLastUsageLine) {
 }
 
 TEST(FailureReportText, EachNumberHasASignPositionAndATrailingBlank) {
-  EXPECT_EQ(ReportText(Stop{53, Step::open_received}).text(), "Error 53  at pgm-ctr: 12 ");
-  EXPECT_EQ(ReportText(Stop{53, Step::open_received}).text().size(), 25u);
-  EXPECT_EQ(ReportText(Stop{53, Step::open_log}).text(), "Error 53  at pgm-ctr: 1 ");
-  EXPECT_EQ(ReportText(Stop{5, Step::ask_received_position}).text(), "Error 5  at pgm-ctr: 13 ");
-  EXPECT_EQ(ReportText(Stop{255, Step::flush_directories}).text(), "Error 255  at pgm-ctr: 36 ");
+  EXPECT_EQ(ReportText(Stop{53, Step::open_received, {}}).text(), "Error 53  at pgm-ctr: 12 ");
+  EXPECT_EQ(ReportText(Stop{53, Step::open_received, {}}).text().size(), 25u);
+  EXPECT_EQ(ReportText(Stop{53, Step::open_log, {}}).text(), "Error 53  at pgm-ctr: 1 ");
+  EXPECT_EQ(ReportText(Stop{5, Step::ask_received_position, {}}).text(),
+            "Error 5  at pgm-ctr: 13 ");
+  EXPECT_EQ(ReportText(Stop{255, Step::flush_directories, {}}).text(),
+            "Error 255  at pgm-ctr: 36 ");
 }
 
 TEST(FailureReport, StandsOnTheLineBelowTheCursor) {
@@ -288,7 +290,7 @@ TEST(FailureReport, StandsOnTheLineBelowTheCursor) {
     Screen screen(80, 6, c.cursor);
     screen.fill();
     if (c.blank_line) screen.display.set_text(c.cursor.line, "      ");
-    show_failure_report(screen.console, Stop{53, Step::open_received});
+    show_failure_report(screen.console, Stop{53, Step::open_received, {}}, RunNames{});
     EXPECT_EQ(screen.lines(), c.lines);
     EXPECT_EQ(screen.finish(), c.after);
     int report_line = c.after.line;
@@ -299,7 +301,7 @@ TEST(FailureReport, StandsOnTheLineBelowTheCursor) {
 
 TEST(FailureReport, ReachingTheLastColumnContinuesOnTheNextLine) {
   Screen screen(20, 6, {1, 15});
-  show_failure_report(screen.console, Stop{53, Step::open_received});
+  show_failure_report(screen.console, Stop{53, Step::open_received, {}}, RunNames{});
   EXPECT_EQ(screen.lines(),
             (std::vector<std::string>{"", "Error 53  at pgm-ctr", ": 12", "", "", ""}));
   EXPECT_EQ(screen.finish(), (Position{3, 6}));
@@ -341,7 +343,7 @@ TEST(ConsoleWriter, ShowsScreenDeviceBytes) {
 // Without a terminal the text goes to standard error as plain lines.
 TEST(PlainText, TheReportIsItsCharactersAndOneLineFeed) {
   Screen screen(80, 25, {10, 5}, false);
-  show_failure_report(screen.console, Stop{53, Step::open_received});
+  show_failure_report(screen.console, Stop{53, Step::open_received, {}}, RunNames{});
   screen.console.finish();
   EXPECT_EQ(screen.plain.text(), "Error 53  at pgm-ctr: 12 \n");
 }

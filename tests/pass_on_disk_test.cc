@@ -203,7 +203,7 @@ TEST_F(PassOnDisk, AReadOnlyLogIsLeftAsItWasAfterTheWholePass) {
   chmod(at("bink.log").c_str(), 0444);
   ProgramRun result = run();
   EXPECT_EQ(result.status, 75);
-  EXPECT_EQ(result.errors, report(75, 32));
+  EXPECT_EQ(without_reason(result.errors), report(75, 32));
   EXPECT_EQ(get("bink.log"), log);
   EXPECT_EQ(get("bink.$$$"), marked_line(log.substr(0, log.size() - 2)) + "\r\n");
   EXPECT_EQ(get("quillmar.log"), get("bink.$$$"));
@@ -213,9 +213,9 @@ TEST_F(PassOnDisk, AReadOnlyLogIsLeftAsItWasAfterTheWholePass) {
 TEST_F(PassOnDisk, AMissingLogCreatesNothing) {
   ProgramRun result = run({"missing.log"});
   EXPECT_EQ(result.status, 53);
-  EXPECT_EQ(result.errors, report(53, 1));
+  EXPECT_EQ(without_reason(result.errors), report(53, 1));
   EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{});
-  EXPECT_EQ(run({"gone/missing.log"}).errors, report(76, 1));
+  EXPECT_EQ(without_reason(run({"gone/missing.log"}).errors), report(76, 1));
 }
 
 TEST_F(PassOnDisk, RefusesWhatMustNotBeUsedAsTheTemporaryLog) {
@@ -268,7 +268,7 @@ TEST_F(PassOnDisk, RefusesWhatMustNotBeUsedAsTheTemporaryLog) {
     std::string on_disk = c.argument == "BINK.$$$" ? "bink.$$$" : c.argument;
     std::string log = get(on_disk);
     ProgramRun result = run({c.argument});
-    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(without_reason(result.errors), c.report);
     EXPECT_EQ(get(on_disk), log);
     EXPECT_EQ(exists("quillmar.log"), c.journal_created);
     // What lay under the temporary name is untouched.
@@ -296,7 +296,7 @@ TEST_F(PassOnDisk, RefusesATemporaryLogOnAnotherFileSystemBeforeReDatingAnything
   // the temporary log would lie here, on this file system.
   ASSERT_EQ(symlink(shm_dir.c_str(), at("logs.d").c_str()), 0);
   ProgramRun result = run({"logs.d/bink.log"});
-  EXPECT_EQ(result.errors, report(74, 5));
+  EXPECT_EQ(without_reason(result.errors), report(74, 5));
   EXPECT_FALSE(redated("in/a.txt"));
   EXPECT_EQ(read_file(shm_dir + "/bink.log"), received_line("in/a.txt") + "\r\n");
   std::filesystem::remove_all(shm_dir);
@@ -352,7 +352,7 @@ TEST_F(PassOnDisk, RefusesToReplaceALogThatAnotherProgramHoldsOpen) {
   ProgramRun result = run();
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
-  EXPECT_EQ(result.errors, report(51, 33));
+  EXPECT_EQ(without_reason(result.errors), report(51, 33));
   EXPECT_EQ(get("bink.log"), kSession);
   EXPECT_EQ(run().status, 0);  // once the other program has let go
 }

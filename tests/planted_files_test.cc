@@ -169,7 +169,7 @@ TEST_F(PlantedFiles, WhatTheTemporaryNameMustNotLoseStopsTheRunBeforeAnyReDating
     std::map<std::string, std::string> before = snapshot(dir.path());
     ProgramRun result = run({c.argument});
     held = Descriptor();
-    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(without_reason(result.errors), c.report);
     EXPECT_EQ(snapshot(dir.path()), before);
     EXPECT_FALSE(redated("in/a.txt"));
   }
@@ -198,7 +198,7 @@ TEST_F(PlantedFiles, AnotherUsersTemporaryLogInAStickyDirectoryNeverReachesTheLo
     ASSERT_EQ(fchown(planted.get(), kNobody, kNobody), 0);
     ASSERT_EQ(write(planted.get(), "planted\r\n", 9), 9);
     ProgramRun result = run_quillmar(dir.path(), {"bink.log"}, c.as);
-    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(without_reason(result.errors), c.report);
     std::string line = lines({received_line("/etc/chosen-by-another-user")});
     ASSERT_EQ(pwrite(planted.get(), line.data(), line.size(), 0),
               static_cast<ssize_t>(line.size()));
@@ -247,7 +247,7 @@ TEST_F(PlantedFiles, ACopyLeftByAFailureIsReadableByItsOwnerAlone) {
     c.make(*this, held);
     ProgramRun result = run();
     held = Descriptor();
-    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(without_reason(result.errors), c.report);
     EXPECT_EQ(get("bink.log"), log());
     EXPECT_EQ(contents("bink.$$$"), marked_log());
     EXPECT_EQ(exists("bink.$$$") ? mode_of(at("bink.$$$")) : 0, 0600u);
@@ -287,7 +287,7 @@ TEST_F(PlantedFiles, ALogThatAnotherRunHoldsIsNotReplacedWhereNoLeaseCanBeTaken)
   chmod(at("in/a.txt").c_str(), 0666);
   Descriptor held = held_as_by_another_run(at("bink.log"));
   ProgramRun result = run_quillmar(dir.path(), {"bink.log"}, RunAs{kNobody, kNobody});
-  EXPECT_EQ(result.errors, report(51, 33));
+  EXPECT_EQ(without_reason(result.errors), report(51, 33));
   EXPECT_EQ(get("bink.log"), log());
   held = Descriptor();
   result = run_quillmar(dir.path(), {"bink.log"}, RunAs{kNobody, kNobody});
@@ -325,7 +325,7 @@ TEST_F(PlantedFiles, AJournalThatIsTheLogIsRefusedBeforeAnythingIsCreated) {
     c.make(*this);
     std::map<std::string, std::string> before = snapshot(dir.path());
     ProgramRun result = run({c.argument});
-    EXPECT_EQ(result.errors, report(75, 2));
+    EXPECT_EQ(without_reason(result.errors), report(75, 2));
     EXPECT_EQ(snapshot(dir.path()), before);
     EXPECT_FALSE(redated("in/a.txt"));
   }
@@ -398,7 +398,7 @@ TEST_F(PlantedFiles, AJournalInAStickyWorldWritableDirectoryMustBeTrusted) {
     std::map<std::string, std::string> before = snapshot(dir.path());
     ProgramRun result = run();
     chown(dir.path().c_str(), 0, 0);
-    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(without_reason(result.errors), c.report);
     if (c.report.empty()) {
       EXPECT_EQ(get(c.journal),
                 before["/" + c.journal] + lines({marked_line(received_line("in/a.txt"))}));

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <regex>
+#include <string>
+
+namespace quillmar::testing {
+
+// The failure report of a run without a terminal, without the reason line
+// that follows it. Text of any other form comes back whole, so that a check
+// against the report alone fails on it.
+inline std::string without_reason(const std::string& errors) {
+  static const std::regex form(R"((Error -?\d+  at pgm-ctr: -?\d+ \n)quillmar: [^\n]+\n)");
+  std::smatch found;
+  if (std::regex_match(errors, found, form)) return found[1];
+  return errors;
+}
+
+}  // namespace quillmar::testing
