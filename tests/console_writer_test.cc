@@ -325,6 +325,8 @@ TEST(ConsoleWriter, TheDisplayIsOpenedOnceAndTheCursorTakenThen) {
   EXPECT_EQ(run_program("missing.log", fs, display, plain), 53);
   EXPECT_EQ(display.times_opened(), 1);
   EXPECT_EQ(display.text(8), "Error 53  at pgm-ctr: 1");
+  // The reason line is for standard error alone.
+  EXPECT_EQ(display.text(9), "");
   EXPECT_TRUE(display.closed());
   EXPECT_EQ(display.final_cursor(), (Position{8, 25}));
   EXPECT_EQ(plain.text(), "");
@@ -341,11 +343,16 @@ TEST(ConsoleWriter, ShowsScreenDeviceBytes) {
 }
 
 // Without a terminal the text goes to standard error as plain lines.
-TEST(PlainText, TheReportIsItsCharactersAndOneLineFeed) {
+// The report's characters and a line feed; then the reason line.
+TEST(PlainText, TheReportIsFollowedByTheReasonLine) {
+  std::string line = "+ 22 Dec 13:00:01 BINK Received-ZMod in/REPORT.TXT";
   Screen screen(80, 25, {10, 5}, false);
-  show_failure_report(screen.console, Stop{53, Step::open_received, {}}, RunNames{});
+  show_failure_report(screen.console,
+                      Stop{53, Step::open_received, refused(Refusal::file_not_found)},
+                      RunNames{"bink.log", {}, line});
   screen.console.finish();
-  EXPECT_EQ(screen.plain.text(), "Error 53  at pgm-ctr: 12 \n");
+  EXPECT_EQ(screen.plain.text(),
+            "Error 53  at pgm-ctr: 12 \nquillmar: in/REPORT.TXT: No such file or directory\n");
 }
 
 TEST(PlainText, TheUsageScreenIsItsLinesEachWithALineFeedUnwrapped) {

@@ -312,7 +312,7 @@ TEST_F(PassOnDisk, RefusesToReplaceALogRenamedAwayDuringThePass) {
   ASSERT_EQ(rename(at("bink.log").c_str(), at("old.log").c_str()), 0);
   write_file(at("bink.log"), "a new log\r\n");
   EXPECT_EQ(exit_status(tracer), 51);
-  EXPECT_EQ(get("errors"), report(51, 33));
+  EXPECT_EQ(without_reason(get("errors")), report(51, 33));
   EXPECT_EQ(get("bink.log"), "a new log\r\n");
   EXPECT_EQ(get("old.log"), kSession);
 }
@@ -333,7 +333,7 @@ TEST_F(PassOnDisk, NoticesAMailerThatOpensTheLogWhileItLooks) {
   ASSERT_EQ(write(mailer, "appended\r\n", 10), 10);
   close(mailer);
   EXPECT_EQ(exit_status(tracer), 51);
-  EXPECT_EQ(get("errors"), report(51, 33));
+  EXPECT_EQ(without_reason(get("errors")), report(51, 33));
   EXPECT_EQ(get("bink.log"), kSession + "appended\r\n");
 }
 

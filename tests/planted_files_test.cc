@@ -270,7 +270,7 @@ TEST_F(PlantedFiles, ACopyPutBackAfterTheSwapIsReadableByItsOwnerAlone) {
   Descriptor mailer(open(at("bink.log").c_str(), O_WRONLY | O_APPEND));
   ASSERT_GE(mailer.get(), 0);
   EXPECT_EQ(exit_status(tracer), 51);
-  EXPECT_EQ(get("errors"), report(51, 33));
+  EXPECT_EQ(without_reason(get("errors")), report(51, 33));
   EXPECT_EQ(get("bink.log"), log());
   EXPECT_EQ(contents("bink.$$$"), marked_log());
   EXPECT_EQ(exists("bink.$$$") ? mode_of(at("bink.$$$")) : 0, 0600u);
