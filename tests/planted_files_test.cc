@@ -337,23 +337,26 @@ TEST_F(PlantedFiles, AJournalThatIsTheLogIsRefusedBeforeAnythingIsCreated) {
 // Elsewhere links stay followed.
 TEST_F(PlantedFiles, AJournalInAStickyWorldWritableDirectoryMustBeTrusted) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a journal owned by another user";
+  const std::string kPlanted =
+      "quillmar: quillmar.log: another user's entry in a shared directory, refused as perhaps "
+      "planted\n";
   struct Case {
     const char* what;
     mode_t directory_mode;
     uid_t directory_owner;
     std::function<void(PlantedFiles&)> make;
-    std::string report;   // empty: the run completes and journals the line
+    std::string report;   // both lines; empty: the run completes and journals the line
     std::string journal;  // where the marked line goes, when it completes
   } cases[] = {
       {"another user's file", 01777, 0,
        [](PlantedFiles& t) { ASSERT_EQ(chown(t.at("quillmar.log").c_str(), kNobody, kNobody), 0); },
-       report(75, 2), ""},
+       report(75, 2) + kPlanted, ""},
       {"another user's file in capitals", 01777, 0,
        [](PlantedFiles& t) {
          std::filesystem::rename(t.at("quillmar.log"), t.at("QUILLMAR.LOG"));
          ASSERT_EQ(chown(t.at("QUILLMAR.LOG").c_str(), kNobody, kNobody), 0);
        },
-       report(75, 2), ""},
+       report(75, 2) + kPlanted, ""},
       {"another user's symbolic link to the user's file", 01777, 0,
        [](PlantedFiles& t) {
          std::filesystem::remove(t.at("quillmar.log"));
@@ -361,14 +364,16 @@ TEST_F(PlantedFiles, AJournalInAStickyWorldWritableDirectoryMustBeTrusted) {
          ASSERT_EQ(symlink("notes.txt", t.at("quillmar.log").c_str()), 0);
          ASSERT_EQ(lchown(t.at("quillmar.log").c_str(), kNobody, kNobody), 0);
        },
-       report(75, 2), ""},
+       report(75, 2) + kPlanted, ""},
       {"a hard link to the user's file", 01777, 0,
        [](PlantedFiles& t) {
          std::filesystem::remove(t.at("quillmar.log"));
          t.put("notes.txt", "the sysop's notes\r\n");
          ASSERT_EQ(link(t.at("notes.txt").c_str(), t.at("quillmar.log").c_str()), 0);
        },
-       report(75, 2), ""},
+       report(75, 2) +
+           "quillmar: quillmar.log: a file with more than one name in a shared directory\n",
+       ""},
       {"the user's own file", 01777, 0, [](PlantedFiles&) {}, "", "quillmar.log"},
       {"the user's own symbolic link", 01777, 0,
        [](PlantedFiles& t) {
@@ -398,7 +403,7 @@ TEST_F(PlantedFiles, AJournalInAStickyWorldWritableDirectoryMustBeTrusted) {
     std::map<std::string, std::string> before = snapshot(dir.path());
     ProgramRun result = run();
     chown(dir.path().c_str(), 0, 0);
-    EXPECT_EQ(without_reason(result.errors), c.report);
+    EXPECT_EQ(result.errors, c.report);
     if (c.report.empty()) {
       EXPECT_EQ(get(c.journal),
                 before["/" + c.journal] + lines({marked_line(received_line("in/a.txt"))}));

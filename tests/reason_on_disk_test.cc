@@ -1,0 +1,172 @@
+// The real program without a terminal: after the failure report, standard
+// error holds one line more, naming the file the failed step concerns and
+// the reason, for the sysop who reads it in cron's mail.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_log.h"
+
+namespace quillmar::testing {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+class ReasonOnDisk : public ScratchLogTest {};
+
+// The directory and every file in it are made over to `user`.
+void give_everything_to(ScratchLogTest& t, uid_t user) {
+  for (const char* name : {"", "bink.log", "in", "in/REPORT.TXT"})
+    ASSERT_EQ(chown(t.at(name).c_str(), user, user), 0) << name;
+}
+
+// Another program holds the log open for appending, as a mailer does, for
+// as long as the run lasts.
+class LogHolder {
+ public:
+  explicit LogHolder(const std::string& log) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/bin/sh", "sh", "-c", ("exec 3>>'" + log + "'; exec sleep 30").c_str(), nullptr);
+      _exit(127);
+    }
+    std::string fd = "/proc/" + std::to_string(pid_) + "/fd/3";
+    for (int i = 0; i < 500 && !file_exists(fd); ++i) usleep(10000);
+  }
+  ~LogHolder() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  LogHolder(const LogHolder&) = delete;
+  LogHolder& operator=(const LogHolder&) = delete;
+
+ private:
+  pid_t pid_;
+};
+
+TEST_F(ReasonOnDisk, FollowsTheReportWithTheFileAndTheReason) {
+  std::string long_path = "in/" + std::string(70000, 'x');
+  struct Case {
+    const char* what;
+    std::vector<std::string> log;  // the received paths in bink.log
+    std::function<void(ReasonOnDisk&)> make;
+    std::vector<std::string> arguments;
+    bool as_nobody;  // and skipped where the tests do not run as root
+    bool log_held;
+    std::string errors;
+  } cases[] = {
+      {"a missing log",
+       {},
+       [](ReasonOnDisk&) {},
+       {"missing.log"},
+       false,
+       false,
+       report(53, 1) + "quillmar: missing.log: No such file or directory\n"},
+      {"a missing directory",
+       {},
+       [](ReasonOnDisk&) {},
+       {"gone/missing.log"},
+       false,
+       false,
+       report(76, 1) + "quillmar: gone/missing.log: No such file or directory\n"},
+      {"a received file this user may not write",
+       {"in/REPORT.TXT"},
+       [](ReasonOnDisk& t) {
+         give_everything_to(t, kNobody);
+         ASSERT_EQ(chown(t.at("in/REPORT.TXT").c_str(), 0, 0), 0);
+       },
+       {"bink.log"},
+       true,
+       false,
+       report(75, 12) + "quillmar: in/REPORT.TXT: Permission denied\n"},
+      {"a read-only received file",
+       {"in/REPORT.TXT"},
+       [](ReasonOnDisk& t) { ASSERT_EQ(chmod(t.at("in/REPORT.TXT").c_str(), 0444), 0); },
+       {"bink.log"},
+       false,
+       false,
+       report(75, 12) +
+           "quillmar: in/REPORT.TXT: the file is read-only: its owner may not write it\n"},
+      {"a directory as the received file",
+       {"in"},
+       [](ReasonOnDisk&) {},
+       {"bink.log"},
+       false,
+       false,
+       report(75, 12) + "quillmar: in: Is a directory\n"},
+      {"a FIFO as the received file",
+       {"in/pipe"},
+       [](ReasonOnDisk& t) { ASSERT_EQ(mkfifo(t.at("in/pipe").c_str(), 0644), 0); },
+       {"bink.log"},
+       false,
+       false,
+       report(75, 12) + "quillmar: in/pipe: not an ordinary file\n"},
+      {"a control byte in the received path",
+       {"in/a\x01z\x7f.txt"},
+       [](ReasonOnDisk&) {},
+       {"bink.log"},
+       false,
+       false,
+       report(64, 12) + "quillmar: in/a\\x01z\\x7F.txt: a control byte in the received path\n"},
+      {"a received line too long",
+       {long_path},
+       [](ReasonOnDisk&) {},
+       {"bink.log"},
+       false,
+       false,
+       report(64, 12) + "quillmar: " + long_path.substr(0, 255) +
+           "...: the received line is longer than 65535 bytes\n"},
+      {"the log as the journal",
+       {},
+       [](ReasonOnDisk& t) { t.put("quillmar.log", ""); },
+       {"quillmar.log"},
+       false,
+       false,
+       report(75, 2) + "quillmar: quillmar.log: the journal is the log itself\n"},
+      {"a log another program holds open",
+       {},
+       [](ReasonOnDisk&) {},
+       {"bink.log"},
+       false,
+       true,
+       report(51, 33) + "quillmar: bink.log: the log changed during the run: renamed, grown, or " +
+           "held by another program\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.as_nobody && geteuid() != 0) {
+      std::cout << "skipped \"" << c.what << "\": needs root, to run as another user\n";
+      continue;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      std::filesystem::remove_all(entry.path());
+    std::vector<std::string> log;
+    for (const std::string& path : c.log) log.push_back(received_line(path));
+    put("bink.log", lines(log));
+    put("in/REPORT.TXT", "report");
+    c.make(*this);
+    std::optional<LogHolder> holder;
+    if (c.log_held) holder.emplace(at("bink.log"));
+    std::optional<RunAs> as;
+    if (c.as_nobody) as = RunAs{kNobody, kNobody};
+    ProgramRun result = run_quillmar(dir.path(), c.arguments, as);
+    holder.reset();
+    chown(dir.path().c_str(), getuid(), getgid());
+    EXPECT_EQ(result.errors, c.errors);
+    EXPECT_EQ(result.status, std::stoi(c.errors.substr(6)));
+    EXPECT_EQ(result.output, "");
+  }
+}
+
+}  // namespace
+}  // namespace quillmar::testing
