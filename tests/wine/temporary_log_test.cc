@@ -55,7 +55,7 @@ class WineTemporaryLog : public WineFiles {
   void expect_refused_before_the_pass(const ProgramRun& run, int error, int step,
                                       const std::string& name) {
     EXPECT_EQ(run.status, error);
-    EXPECT_EQ(run.errors, report(error, step));
+    EXPECT_EQ(without_reason(run.errors), report(error, step));
     EXPECT_EQ(get(name), lines(log));
     EXPECT_FALSE(redated("in/a.txt"));
     EXPECT_EQ(get("quillmar.log"), journal);
@@ -298,7 +298,7 @@ TEST_P(WineLogHeldOpen, StopsTheRunAndLeavesTheLog) {
 
   ProgramRun run = this->run({c.argument});
   EXPECT_EQ(run.status, 51);
-  EXPECT_EQ(run.errors, report(51, c.step));
+  EXPECT_EQ(without_reason(run.errors), report(51, c.step));
   EXPECT_EQ(get(c.argument), lines(log));
   EXPECT_TRUE(redated("in/a.txt"));
   EXPECT_EQ(get("quillmar.log"), journal + lines({marked_line(log[0])}));
@@ -365,7 +365,7 @@ TEST_F(WineTwoRuns, TheSecondStopsWhileTheFirstHoldsTheTemporaryLog) {
   ProgramRun second = run({"bink"});
   first->resume();
   EXPECT_EQ(second.status, 51);
-  EXPECT_EQ(second.errors, report(51, 4));
+  EXPECT_EQ(without_reason(second.errors), report(51, 4));
   EXPECT_EQ(get("bink"), second_log);
   EXPECT_FALSE(redated("in/b.txt"));
   expect_first_run_completed(*first);
@@ -386,7 +386,7 @@ TEST_F(WineTwoRuns, AFileSwappedInUnderTheTemporaryNameNeverBecomesTheLog) {
 
   ProgramRun finished = first->finish();
   EXPECT_EQ(finished.status, 51);
-  EXPECT_EQ(finished.errors, report(51, 34));
+  EXPECT_EQ(without_reason(finished.errors), report(51, 34));
   EXPECT_TRUE(get("bink.log") == first_log) << "the log is not as it was";
   EXPECT_EQ(get("BINK.$$$"), "chosen by another program\r\n");
 }
