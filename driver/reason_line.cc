@@ -32,6 +32,8 @@ std::string_view words_of(Detail detail) {
       return "a file under the temporary name that no stopped run left";
     case Detail::another_run:
       return "another run of the program holds the file";
+    case Detail::replaced_meanwhile:
+      return "another file was put under the name during the run";
     case Detail::name_too_long:
       return "the name is longer than 255 bytes";
     case Detail::nul_in_name:

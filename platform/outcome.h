@@ -52,15 +52,16 @@ enum class MediumFailure : std::uint8_t {
 enum class Detail : std::uint8_t {
   none,
   // Refusals of the file system layer.
-  planted_entry,      // an entry in a shared directory that another user put there
-  planted_link,       // a link put in the place of what was looked at
-  several_names,      // a file with more than one name in a shared directory
-  not_ordinary_file,  // a directory, a FIFO, a socket
-  read_only,          // the file's owner may not write it
-  privileged_file,    // set-user-ID, set-group-ID or with file capabilities
-  kernel_file,        // a file of a file system the kernel makes up
-  not_to_remove,      // under the temporary name, and no file a stopped run left
-  another_run,        // another run holds the file, or made one under its name
+  planted_entry,       // an entry in a shared directory that another user put there
+  planted_link,        // a link put in the place of what was looked at
+  several_names,       // a file with more than one name in a shared directory
+  not_ordinary_file,   // a directory, a FIFO, a socket
+  read_only,           // the file's owner may not write it
+  privileged_file,     // set-user-ID, set-group-ID or with file capabilities
+  kernel_file,         // a file of a file system the kernel makes up
+  not_to_remove,       // under the temporary name, and no file a stopped run left
+  another_run,         // another run holds the file
+  replaced_meanwhile,  // the name gives another file than the one held or made
   name_too_long,
   nul_in_name,
   empty_name,    // nothing but blanks, which the file system drops

@@ -205,10 +205,10 @@ Result<Handle> PosixFileSystem::open_on_disk(const std::string& path, Access acc
     // A link put in the place of what was looked at in a shared directory.
     if (error == ELOOP && shared.shared)
       return {-1, refused(Refusal::access_denied, Detail::planted_link)};
+    // A FIFO without a reader, or a socket.
     if (error == ENXIO && stat(path.c_str(), &status) == 0 && !S_ISCHR(status.st_mode) &&
         !S_ISBLK(status.st_mode))
-      return {-1, refused(Refusal::access_denied,
-                          Detail::not_ordinary_file)};  // a FIFO without a reader, or a socket
+      return {-1, refused(Refusal::access_denied, Detail::not_ordinary_file)};
     if (error == ENOENT && !create) return {-1, refused(Refusal::file_not_found)};
     return {-1, outcome_of_errno(error, create ? Request::create : Request::open)};
   }

@@ -96,7 +96,7 @@ Outcome names_held_file(const std::string& path, Handle held) {
   if (int error = look_at(path, named); error != 0) return outcome_of_errno(error, Request::open);
   if (fstat(held, &open) != 0) return outcome_of_errno(errno, Request::other);
   return same_file(named, open) ? Outcome{}
-                                : refused(Refusal::sharing_violation, Detail::another_run);
+                                : refused(Refusal::sharing_violation, Detail::replaced_meanwhile);
 }
 
 }  // namespace quillmar

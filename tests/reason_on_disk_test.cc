@@ -1,7 +1,9 @@
 // The real program without a terminal: after the failure report, standard
 // error holds one line more, naming the file the failed step concerns and
 // the reason, for the sysop who reads it in cron's mail.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +24,20 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-class ReasonOnDisk : public ScratchLogTest {};
+class ReasonOnDisk : public ScratchLogTest {
+ public:
+  // Holds the file as another run holds its temporary log.
+  void lock(const std::string& name) {
+    locked = open(at(name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(locked, 0);
+    ASSERT_EQ(flock(locked, LOCK_EX), 0);
+  }
+  ~ReasonOnDisk() override {
+    if (locked >= 0) close(locked);
+  }
+
+  int locked = -1;
+};
 
 // The directory and every file in it are made over to `user`.
 void give_everything_to(ScratchLogTest& t, uid_t user) {
@@ -126,6 +141,24 @@ TEST_F(ReasonOnDisk, FollowsTheReportWithTheFileAndTheReason) {
        false,
        report(64, 12) + "quillmar: " + long_path.substr(0, 255) +
            "...: the received line is longer than 65535 bytes\n"},
+      {"a link under the temporary name",
+       {},
+       [](ReasonOnDisk& t) { ASSERT_EQ(symlink("elsewhere", t.at("bink.$$$").c_str()), 0); },
+       {"bink.log"},
+       false,
+       false,
+       report(75, 3) +
+           "quillmar: bink.$$$: a file under the temporary name that no stopped run left\n"},
+      {"another run's temporary log",
+       {},
+       [](ReasonOnDisk& t) {
+         t.put("bink.$$$", "");
+         t.lock("bink.$$$");
+       },
+       {"bink.log"},
+       false,
+       false,
+       report(51, 3) + "quillmar: bink.$$$: another run of the program holds the file\n"},
       {"the log as the journal",
        {},
        [](ReasonOnDisk& t) { t.put("quillmar.log", ""); },
@@ -161,6 +194,8 @@ TEST_F(ReasonOnDisk, FollowsTheReportWithTheFileAndTheReason) {
     if (c.as_nobody) as = RunAs{kNobody, kNobody};
     ProgramRun result = run_quillmar(dir.path(), c.arguments, as);
     holder.reset();
+    if (locked >= 0) close(locked);
+    locked = -1;
     chown(dir.path().c_str(), getuid(), getgid());
     EXPECT_EQ(result.errors, c.errors);
     EXPECT_EQ(result.status, std::stoi(c.errors.substr(6)));
