@@ -32,6 +32,8 @@ class ConsoleWriter : public ScreenDevice {
 
   // Where the next character goes.
   Position cursor() const { return cursor_; }
+  // The text goes to standard error, there being no display to show it on.
+  bool writes_plain_text() const { return state_ == State::plain; }
 
  private:
   enum class State { untouched, on_display, plain, finished };

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "driver/reason_line.h"
+
 namespace quillmar {
 
 ReportText::ReportText(const Stop& stop) {
@@ -26,9 +28,10 @@ void ReportText::append_number(int number) {
   append(" ");
 }
 
-void show_failure_report(ConsoleWriter& console, const Stop& stop) {
+void show_failure_report(ConsoleWriter& console, const Stop& stop, const RunNames& names) {
   console.screen_line_end();
   console.write_text(ReportText(stop).text());
+  if (console.writes_plain_text()) show_reason_line(console, stop, names);
 }
 
 }  // namespace quillmar

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "driver/console_writer.h"
+#include "driver/run_names.h"
 #include "failure/stop.h"
 
 namespace quillmar {
@@ -26,7 +27,8 @@ class ReportText {
   std::size_t size_ = 0;
 };
 
-// Shows the report on a line of its own; the cursor stays after it.
-void show_failure_report(ConsoleWriter& console, const Stop& stop);
+// Shows the report on a line of its own; the cursor stays after it. Without
+// a display, the reason line follows it (see show_reason_line).
+void show_failure_report(ConsoleWriter& console, const Stop& stop, const RunNames& names);
 
 }  // namespace quillmar

@@ -21,16 +21,19 @@ int end_program(ConsoleWriter& console, int status) {
 int run_program(std::string_view tail, FileSystem& fs, Display& display, ErrorOutput& plain) {
   ConsoleWriter console(display, plain);
   OpenFileTable files(fs, console);
+  std::string argument;
+  RunNames names;
   try {
     // The argument is first needed to open the log.
-    std::string argument = needing_memory(Step::open_log, [&] { return command_argument(tail); });
+    argument = needing_memory(Step::open_log, [&] { return command_argument(tail); });
+    names.argument = argument;
     if (argument.empty()) {
       show_usage_screen(console);
     } else {
-      run_rewrite_pass(files, argument);
+      run_rewrite_pass(files, names);
     }
   } catch (const Stop& stop) {
-    show_failure_report(console, stop);
+    show_failure_report(console, stop, names);
     files.close_all_files();
     return end_program(console, stop.error);
   }

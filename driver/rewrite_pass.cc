@@ -10,8 +10,6 @@ namespace quillmar {
 
 namespace {
 
-constexpr std::string_view kJournalName = "quillmar.log";
-
 Step open_step(bool dotted) {
   return dotted ? Step::open_temporary_log_dotted : Step::open_temporary_log_plain;
 }
@@ -28,7 +26,7 @@ Step swap_step(const TemporaryName& temporary) {
 // name than the swap and the remove ask for, perhaps the log's own.
 void refuse_long_temporary_name(const TemporaryName& temporary) {
   if (temporary.path.size() > kLongestName)
-    stop_with_error(Error::name_not_acceptable, open_step(temporary));
+    stop_with_error(Error::name_not_acceptable, open_step(temporary), Detail::name_too_long);
 }
 
 // Making the temporary log anew where the log itself lies would lose the log.
@@ -36,7 +34,7 @@ void refuse_log_as_temporary_log(OpenFileTable& files, const TemporaryName& temp
   std::optional<FileId> log = files.identity(FileNumber::log, open_step(temporary));
   if (!log) return;
   if (files.identity(temporary.path, open_step(temporary)) == log)
-    stop_with_error(Error::access_denied, open_step(temporary));
+    stop_with_error(Error::access_denied, open_step(temporary), Detail::temporary_is_log);
 }
 
 // Marked lines appended to the log itself would be lost with it, or make it
@@ -44,7 +42,7 @@ void refuse_log_as_temporary_log(OpenFileTable& files, const TemporaryName& temp
 void refuse_journal_as_log(OpenFileTable& files) {
   std::optional<FileId> log = files.identity(FileNumber::log, Step::open_journal);
   if (log && files.identity(FileNumber::journal, Step::open_journal) == log)
-    stop_with_error(Error::access_denied, Step::open_journal);
+    stop_with_error(Error::access_denied, Step::open_journal, Detail::journal_is_log);
 }
 
 // The log is replaced by a swap or a rename, neither of which can cross file
@@ -55,7 +53,7 @@ void refuse_other_file_system(OpenFileTable& files) {
   std::optional<FileId> temporary =
       files.identity(FileNumber::temporary_log, Step::check_same_file_system);
   if (log && temporary && log->device != temporary->device)
-    stop_with_error(Error::other_drive, Step::check_same_file_system);
+    stop_with_error(Error::other_drive, Step::check_same_file_system, Detail::other_file_system);
 }
 
 // Once the run holds its temporary log, it holds the log too, and makes sure
@@ -69,14 +67,14 @@ void hold_log(OpenFileTable& files, std::string_view argument, const TemporaryNa
   files.hold(FileNumber::log, step);
   std::optional<FileId> named = files.identity(argument, step);
   if (named != files.identity(FileNumber::log, step) || files.held_elsewhere(FileNumber::log, step))
-    stop_with_error(Error::log_changed, step);
+    stop_with_error(Error::log_changed, step, Detail::log_changed);
 }
 
 bool not_received(std::string_view line) {
   return !is_received_line(line);
 }
 
-void copy_log(OpenFileTable& files) {
+void copy_log(OpenFileTable& files, RunNames& names) {
   while (!files.at_end_of_file(FileNumber::log, Step::test_log_end)) {
     // Most lines go through as they stand, many at a time.
     std::string_view unchanged =
@@ -94,6 +92,7 @@ void copy_log(OpenFileTable& files) {
       files.write_line(FileNumber::temporary_log, line.bytes, Step::write_cut_line,
                        Step::write_cut_line_end);
     } else {
+      names.line = line.bytes;
       handle_log_line(files, line);
     }
   }
@@ -116,7 +115,7 @@ void refuse_changed_log(OpenFileTable& files, std::string_view argument) {
   std::optional<FileId> named = files.identity(argument, Step::check_log_unchanged);
   std::optional<FileId> read = files.identity(FileNumber::log, Step::check_log_unchanged);
   if (named != read || grown_or_held(files))
-    stop_with_error(Error::log_changed, Step::check_log_unchanged);
+    stop_with_error(Error::log_changed, Step::check_log_unchanged, Detail::log_changed);
 }
 
 // Where the file system cannot swap, a plain rename replaces the log after
@@ -168,7 +167,7 @@ void put_in_place(OpenFileTable& files, std::string_view argument, const Tempora
     return rename_in_place(files, argument, temporary);
   if (changed_after_swap(files, argument, temporary)) {
     put_back(files, argument, temporary);
-    stop_with_error(Error::log_changed, Step::check_log_unchanged);
+    stop_with_error(Error::log_changed, Step::check_log_unchanged, Detail::log_changed);
   }
   // The old log, under the temporary name.
   files.remove(temporary.path, FileNumber::log, Step::remove_old_log);
@@ -185,7 +184,7 @@ void flush_journal(OpenFileTable& files) {
 // A device is no file to replace.
 void refuse_device_log(OpenFileTable& files) {
   if (files.names_device(FileNumber::log) || files.names_device(FileNumber::temporary_log))
-    stop_with_error(Error::no_such_file, Step::check_log_replaceable);
+    stop_with_error(Error::no_such_file, Step::check_log_replaceable, Detail::log_is_device);
 }
 
 // Only a marked line or an end-of-file mark needs a new log. Without them the
@@ -225,13 +224,15 @@ void replace_log(OpenFileTable& files, std::string_view argument, const Temporar
 
 }  // namespace
 
-void run_rewrite_pass(OpenFileTable& files, std::string_view argument) {
+void run_rewrite_pass(OpenFileTable& files, RunNames& names) {
+  std::string_view argument = names.argument;
   // The log's owner's work, with the owner's rights: nothing that another
   // user planted steers the run further than the owner could go.
   files.act_for_owner_of(argument, Step::open_log);
   files.open_text_file(argument, Mode::read, FileNumber::log, Step::open_log);
-  TemporaryName temporary = needing_memory(open_step(has_dotted_form(argument)),
-                                           [&] { return temporary_name(argument); });
+  names.temporary = needing_memory(open_step(has_dotted_form(argument)),
+                                   [&] { return temporary_name(argument); });
+  const TemporaryName& temporary = names.temporary;
   refuse_long_temporary_name(temporary);
   refuse_log_as_temporary_log(files, temporary);
   files.open_text_file(kJournalName, Mode::append, FileNumber::journal, Step::open_journal);
@@ -240,7 +241,7 @@ void run_rewrite_pass(OpenFileTable& files, std::string_view argument) {
                        open_step(temporary));
   hold_log(files, argument, temporary);
   refuse_other_file_system(files);
-  copy_log(files);
+  copy_log(files, names);
   if (log_needs_replacing(files)) {
     replace_log(files, argument, temporary);
   } else {

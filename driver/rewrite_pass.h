@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "driver/run_names.h"
 #include "textfile/open_file_table.h"
 
 namespace quillmar {
@@ -9,6 +10,7 @@ namespace quillmar {
 // Copies the log line by line into the temporary log, handing every line to
 // the received-line handling on the way, and then puts the temporary log in
 // the log's place. Until that last step the log is never changed.
-void run_rewrite_pass(OpenFileTable& files, std::string_view argument);
+// The names it works with stay in `names` for the failure report.
+void run_rewrite_pass(OpenFileTable& files, RunNames& names);
 
 }  // namespace quillmar

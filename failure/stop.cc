@@ -4,12 +4,14 @@
 
 namespace quillmar {
 
-void stop_with_error(Error error, Step step) {
-  throw Stop{number(error), step};
+void stop_with_error(Error error, Step step, Detail detail) {
+  Outcome own;
+  own.detail = detail;
+  throw Stop{number(error), step, own};
 }
 
 void stop_with_error(Outcome outcome, Step step) {
-  stop_with_error(error_number(outcome), step);
+  throw Stop{number(error_number(outcome)), step, outcome};
 }
 
 }  // namespace quillmar

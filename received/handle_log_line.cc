@@ -37,14 +37,15 @@ void handle_log_line(OpenFileTable& files, const LogLine& line) {
   // The path of a line longer than the bytes examined is longer than any file
   // system takes.
   if (line.end == LineEnd::continues)
-    stop_with_error(Error::name_not_acceptable, Step::open_received);
+    stop_with_error(Error::name_not_acceptable, Step::open_received, Detail::long_line);
   std::string_view path = received_path(line.bytes);
   if (is_mail_bundle(path)) {
     copy_line(files, line, Step::write_bundle_bytes, Step::write_bundle_line_end);
     return;
   }
   // Refused before the open, on every system: such a name would be created.
-  if (holds_control_byte(path)) stop_with_error(Error::name_not_acceptable, Step::open_received);
+  if (holds_control_byte(path))
+    stop_with_error(Error::name_not_acceptable, Step::open_received, Detail::control_byte);
   redate_received_file(files, path);
   // The marked line is first needed for the journal.
   std::string marked =

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 
+#include "tests/support/reason_line.h"
 #include "tests/support/scratch_log.h"
 
 namespace quillmar::testing {
@@ -71,7 +72,7 @@ TEST_F(BadInput, OddBytesInLinesAndPaths) {
     put("in/c.txt", "c");
     put("bink.log", lines(c.log));
     ProgramRun result = run();
-    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(without_reason(result.errors), c.report);
     if (!c.report.empty()) {
       EXPECT_EQ(get("bink.log"), lines(c.log));
       EXPECT_EQ(directory_entries(at("in")).size(), 3u);
@@ -99,7 +100,7 @@ TEST_F(BadInput, ReceivedLinesOf32To37BytesHaveNoPath) {
     put("bink.log", lines({full.substr(0, length)}));
     std::map<std::string, std::string> before = snapshot(dir.path());
     ProgramRun result = run();
-    EXPECT_EQ(result.errors, report(64, 12)) << length;
+    EXPECT_EQ(without_reason(result.errors), report(64, 12)) << length;
     EXPECT_EQ(get("bink.log"), lines({full.substr(0, length)}));
     EXPECT_EQ(get("bink.$$$"), "");
     std::filesystem::remove(at("bink.$$$"));
@@ -117,7 +118,7 @@ TEST_F(BadInput, WildcardsInTheArgumentAreNoWildcards) {
   EXPECT_EQ(get("a.log"), "other\r\n");
   EXPECT_EQ(get("bink?.log"), "question\r\n");
   std::map<std::string, std::string> before = snapshot(dir.path());
-  EXPECT_EQ(run({"*.log"}).errors, report(53, 1));
+  EXPECT_EQ(without_reason(run({"*.log"}).errors), report(53, 1));
   EXPECT_EQ(snapshot(dir.path()), before);
 }
 
@@ -125,7 +126,7 @@ TEST_F(BadInput, SpellingsOfAnArgumentWhoseTemporaryNameIsTheLog) {
   for (std::string argument : {"x.$$$", "X.$$$", "x.$$$ ", "x.$$$   "}) {
     put("x.$$$", "the log\r\n");
     ProgramRun result = run({argument});
-    EXPECT_EQ(result.errors, report(75, 3)) << argument;
+    EXPECT_EQ(without_reason(result.errors), report(75, 3)) << argument;
     EXPECT_EQ(get("x.$$$"), "the log\r\n");
     EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{"x.$$$"});
   }
@@ -152,7 +153,7 @@ TEST_F(BadInput, ALogThatIsNoOrdinaryFileIsRefusedBeforeAnythingIsCreated) {
   for (const Case& c : cases) {
     std::map<std::string, std::string> before = snapshot(dir.path());
     ProgramRun result = run({c.argument});
-    EXPECT_EQ(result.errors, c.report) << c.argument;
+    EXPECT_EQ(without_reason(result.errors), c.report) << c.argument;
     EXPECT_EQ(snapshot(dir.path()), before) << c.argument;
   }
 }
@@ -211,7 +212,7 @@ TEST_F(BadInput, ADirectoryThatForbidsWritingLeavesTheLogAlone) {
     }
     ProgramRun result = run_quillmar(at("work"), {c.argument}, as);
     chmod(at("logs").c_str(), 0755);
-    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(without_reason(result.errors), c.report);
     EXPECT_EQ(get("logs/bink.log"), "line\r\n\x1a");
     EXPECT_EQ(directory_entries(at("logs")), std::vector<std::string>{"bink.log"});
     EXPECT_EQ(directory_entries(at("work")), c.work);
@@ -247,7 +248,7 @@ TEST_F(BadInput, AFifoIsRefusedWithoutBeingOpened) {
       _exit(fd >= 0 ? 0 : 1);
     }
     ProgramRun result = run();
-    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(without_reason(result.errors), c.report);
     usleep(100 * 1000);  // time for a released writer to end
     int status = 0;
     EXPECT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the writer was let go";

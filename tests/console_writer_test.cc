@@ -246,11 +246,13 @@ TEST(UsageScreen, TheCursorEndsOnTheLastUsageLine) {
 }
 
 TEST(FailureReportText, EachNumberHasASignPositionAndATrailingBlank) {
-  EXPECT_EQ(ReportText(Stop{53, Step::open_received}).text(), "Error 53  at pgm-ctr: 12 ");
-  EXPECT_EQ(ReportText(Stop{53, Step::open_received}).text().size(), 25u);
-  EXPECT_EQ(ReportText(Stop{53, Step::open_log}).text(), "Error 53  at pgm-ctr: 1 ");
-  EXPECT_EQ(ReportText(Stop{5, Step::ask_received_position}).text(), "Error 5  at pgm-ctr: 13 ");
-  EXPECT_EQ(ReportText(Stop{255, Step::flush_directories}).text(), "Error 255  at pgm-ctr: 36 ");
+  EXPECT_EQ(ReportText(Stop{53, Step::open_received, {}}).text(), "Error 53  at pgm-ctr: 12 ");
+  EXPECT_EQ(ReportText(Stop{53, Step::open_received, {}}).text().size(), 25u);
+  EXPECT_EQ(ReportText(Stop{53, Step::open_log, {}}).text(), "Error 53  at pgm-ctr: 1 ");
+  EXPECT_EQ(ReportText(Stop{5, Step::ask_received_position, {}}).text(),
+            "Error 5  at pgm-ctr: 13 ");
+  EXPECT_EQ(ReportText(Stop{255, Step::flush_directories, {}}).text(),
+            "Error 255  at pgm-ctr: 36 ");
 }
 
 TEST(FailureReport, StandsOnTheLineBelowTheCursor) {
@@ -288,7 +290,7 @@ TEST(FailureReport, StandsOnTheLineBelowTheCursor) {
     Screen screen(80, 6, c.cursor);
     screen.fill();
     if (c.blank_line) screen.display.set_text(c.cursor.line, "      ");
-    show_failure_report(screen.console, Stop{53, Step::open_received});
+    show_failure_report(screen.console, Stop{53, Step::open_received, {}}, RunNames{});
     EXPECT_EQ(screen.lines(), c.lines);
     EXPECT_EQ(screen.finish(), c.after);
     int report_line = c.after.line;
@@ -299,7 +301,7 @@ TEST(FailureReport, StandsOnTheLineBelowTheCursor) {
 
 TEST(FailureReport, ReachingTheLastColumnContinuesOnTheNextLine) {
   Screen screen(20, 6, {1, 15});
-  show_failure_report(screen.console, Stop{53, Step::open_received});
+  show_failure_report(screen.console, Stop{53, Step::open_received, {}}, RunNames{});
   EXPECT_EQ(screen.lines(),
             (std::vector<std::string>{"", "Error 53  at pgm-ctr", ": 12", "", "", ""}));
   EXPECT_EQ(screen.finish(), (Position{3, 6}));
@@ -323,6 +325,8 @@ TEST(ConsoleWriter, TheDisplayIsOpenedOnceAndTheCursorTakenThen) {
   EXPECT_EQ(run_program("missing.log", fs, display, plain), 53);
   EXPECT_EQ(display.times_opened(), 1);
   EXPECT_EQ(display.text(8), "Error 53  at pgm-ctr: 1");
+  // The reason line is for standard error alone.
+  EXPECT_EQ(display.text(9), "");
   EXPECT_TRUE(display.closed());
   EXPECT_EQ(display.final_cursor(), (Position{8, 25}));
   EXPECT_EQ(plain.text(), "");
@@ -339,11 +343,16 @@ TEST(ConsoleWriter, ShowsScreenDeviceBytes) {
 }
 
 // Without a terminal the text goes to standard error as plain lines.
-TEST(PlainText, TheReportIsItsCharactersAndOneLineFeed) {
+// The report's characters and a line feed; then the reason line.
+TEST(PlainText, TheReportIsFollowedByTheReasonLine) {
+  std::string line = "+ 22 Dec 13:00:01 BINK Received-ZMod in/REPORT.TXT";
   Screen screen(80, 25, {10, 5}, false);
-  show_failure_report(screen.console, Stop{53, Step::open_received});
+  show_failure_report(screen.console,
+                      Stop{53, Step::open_received, refused(Refusal::file_not_found)},
+                      RunNames{"bink.log", {}, line});
   screen.console.finish();
-  EXPECT_EQ(screen.plain.text(), "Error 53  at pgm-ctr: 12 \n");
+  EXPECT_EQ(screen.plain.text(),
+            "Error 53  at pgm-ctr: 12 \nquillmar: in/REPORT.TXT: No such file or directory\n");
 }
 
 TEST(PlainText, TheUsageScreenIsItsLinesEachWithALineFeedUnwrapped) {

@@ -70,6 +70,16 @@ TEST_F(DriveLetters, TheLogMayBeNamedOnADrive) {
   EXPECT_TRUE(std::filesystem::is_symlink(at("c:")));
 }
 
+// The reason line a run without a terminal gives, for a path on a drive that
+// has no entry, or one that is no directory.
+std::string no_drive(const std::string& path) {
+  return "quillmar: " + path +
+         ": no such drive: the drive's entry is not in the current directory\n";
+}
+std::string no_directory(const std::string& path) {
+  return "quillmar: " + path + ": the drive's entry in the current directory is no directory\n";
+}
+
 TEST_F(DriveLetters, ADriveThatIsNotThereStopsTheRun) {
   put("d:", "a file, not a drive");
   struct Row {
@@ -77,10 +87,10 @@ TEST_F(DriveLetters, ADriveThatIsNotThereStopsTheRun) {
     std::string received;  // empty: the argument itself fails
     std::string report;
   } rows[] = {
-      {"bink.log", "E:\\INBOUND\\X.ZIP", report(53, 12)},  // no such entry
-      {"bink.log", "D:\\INBOUND\\X.ZIP", report(76, 12)},  // an entry that is no directory
-      {"E:\\BINK.LOG", "", report(53, 1)},
-      {"D:\\BINK.LOG", "", report(76, 1)},
+      {"bink.log", "E:\\INBOUND\\X.ZIP", report(53, 12) + no_drive("E:\\INBOUND\\X.ZIP")},
+      {"bink.log", "D:\\INBOUND\\X.ZIP", report(76, 12) + no_directory("D:\\INBOUND\\X.ZIP")},
+      {"E:\\BINK.LOG", "", report(53, 1) + no_drive("E:\\BINK.LOG")},
+      {"D:\\BINK.LOG", "", report(76, 1) + no_directory("D:\\BINK.LOG")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.argument + " " + row.received);

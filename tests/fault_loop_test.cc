@@ -177,7 +177,7 @@ std::vector<std::string> report_problems(const PassRun& run, const Expected& exp
     if (!run.report.empty()) return {"ended with status 0 after reporting " + run.report};
     return {};
   }
-  static const std::regex report(R"(Error (\d+)  at pgm-ctr: (\d+) \n)");
+  static const std::regex report(R"(Error (\d+)  at pgm-ctr: (\d+) \nquillmar: [^\n]+\n)");
   std::smatch found;
   if (!std::regex_match(run.report, found, report) || std::stoi(found[1]) != run.status)
     return {"status " + std::to_string(run.status) + " with the report " + run.report};

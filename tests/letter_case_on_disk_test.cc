@@ -111,7 +111,7 @@ TEST_F(LetterCaseOnDisk, ADirectoryThatCannotBeListedStopsTheRunAtTheNameInAnoth
   ASSERT_EQ(chmod(at("in").c_str(), 0311), 0);
   ProgramRun result = run_quillmar(dir.path(), {"bink.log"}, as);
   chmod(at("in").c_str(), 0755);
-  EXPECT_EQ(result.errors, report(75, 12));
+  EXPECT_EQ(without_reason(result.errors), report(75, 12));
   EXPECT_EQ(get("bink.log"), lines(log));
   EXPECT_EQ(get("quillmar.log"), lines({marked_line(log[0])}));
   EXPECT_TRUE(redated("in/report.txt"));

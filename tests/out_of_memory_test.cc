@@ -11,11 +11,13 @@
 #include "tests/support/memory_display.h"
 #include "tests/support/memory_error_output.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/reason_line.h"
 
 namespace quillmar {
 namespace {
 
 using Call = MemoryFileSystem::Call;
+using testing::without_reason;
 
 const std::string kSession = "+ 22 Dec 13:00:00 BINK Session with 1:234/5\r\n";
 const std::string kReport = "+ 22 Dec 13:00:01 BINK Received-ZMod in/report.txt\r\n";
@@ -55,7 +57,10 @@ TEST(OutOfMemory, InARequestIsError14AtTheStepThatMadeIt) {
     MemoryDisplay display{80, 25, {25, 1}, false};
     MemoryErrorOutput plain;
     EXPECT_EQ(run_program("bink.log", fs, display, plain), 14);
-    EXPECT_EQ(plain.text(), "Error 14  at pgm-ctr: " + std::to_string(c.step) + " \n");
+    EXPECT_EQ(without_reason(plain.text()),
+              "Error 14  at pgm-ctr: " + std::to_string(c.step) + " \n");
+    EXPECT_TRUE(plain.text().ends_with(": the program's own memory is exhausted\n"))
+        << plain.text();
     if (!c.log_replaced) {
       EXPECT_EQ(fs.file("bink.log").bytes, kLog);
     }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include "tests/support/reason_line.h"
 #include "tests/support/scratch_log.h"
 
 namespace quillmar::testing {
@@ -188,7 +189,7 @@ TEST_F(OwnerRights, WhatAnotherAccountPlantedStopsRootsRun) {
     c.plant(*this);
     std::string log = get("srv/bbs/binkley/binkley.log");
     ProgramRun result = run_in_bbs(c.as, c.argument);
-    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(without_reason(result.errors), c.report);
     EXPECT_TRUE(target_untouched());
     EXPECT_FALSE(exists("etc/nologin"));
     EXPECT_EQ(get("srv/bbs/binkley/binkley.log"), log);
@@ -320,7 +321,7 @@ TEST_F(OwnerRights, AnInheritedACLThatCannotBeRemovedStopsTheRun) {
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 75);
-    EXPECT_EQ(get("errors"), report(75, c.step));
+    EXPECT_EQ(without_reason(get("errors")), report(75, c.step));
     EXPECT_EQ(get("srv/bbs/binkley/binkley.log"), log);
     EXPECT_FALSE(has_acl(at("srv/bbs/binkley/binkley.log")));
     // What is left keeps the ACL's entries masked: no group bits.

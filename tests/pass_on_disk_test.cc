@@ -287,7 +287,7 @@ TEST_F(PassOnDisk, AReadOnlyLogIsLeftAsItWasAfterTheWholePass) {
   chmod(at("bink.log").c_str(), 0444);
   ProgramRun result = run();
   EXPECT_EQ(result.status, 75);
-  EXPECT_EQ(result.errors, report(75, 32));
+  EXPECT_EQ(without_reason(result.errors), report(75, 32));
   EXPECT_EQ(get("bink.log"), log);
   EXPECT_EQ(get("bink.$$$"), marked_line(log.substr(0, log.size() - 2)) + "\r\n");
   EXPECT_EQ(get("quillmar.log"), get("bink.$$$"));
@@ -297,9 +297,9 @@ TEST_F(PassOnDisk, AReadOnlyLogIsLeftAsItWasAfterTheWholePass) {
 TEST_F(PassOnDisk, AMissingLogCreatesNothing) {
   ProgramRun result = run({"missing.log"});
   EXPECT_EQ(result.status, 53);
-  EXPECT_EQ(result.errors, report(53, 1));
+  EXPECT_EQ(without_reason(result.errors), report(53, 1));
   EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{});
-  EXPECT_EQ(run({"gone/missing.log"}).errors, report(76, 1));
+  EXPECT_EQ(without_reason(run({"gone/missing.log"}).errors), report(76, 1));
 }
 
 TEST_F(PassOnDisk, RefusesWhatMustNotBeUsedAsTheTemporaryLog) {
@@ -353,7 +353,7 @@ TEST_F(PassOnDisk, RefusesWhatMustNotBeUsedAsTheTemporaryLog) {
     std::string on_disk = c.argument == "BINK.$$$" ? "bink.$$$" : c.argument;
     std::string log = get(on_disk);
     ProgramRun result = run({c.argument});
-    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(without_reason(result.errors), c.report);
     EXPECT_EQ(get(on_disk), log);
     EXPECT_EQ(exists("quillmar.log"), c.journal_created);
     // What lay under the temporary name is untouched.
@@ -381,7 +381,7 @@ TEST_F(PassOnDisk, RefusesATemporaryLogOnAnotherFileSystemBeforeReDatingAnything
   // the temporary log would lie here, on this file system.
   ASSERT_EQ(symlink(shm_dir.c_str(), at("logs.d").c_str()), 0);
   ProgramRun result = run({"logs.d/bink.log"});
-  EXPECT_EQ(result.errors, report(74, 5));
+  EXPECT_EQ(without_reason(result.errors), report(74, 5));
   EXPECT_FALSE(redated("in/a.txt"));
   EXPECT_EQ(read_file(shm_dir + "/bink.log"), received_line("in/a.txt") + "\r\n");
   std::filesystem::remove_all(shm_dir);
@@ -397,7 +397,7 @@ TEST_F(PassOnDisk, RefusesToReplaceALogRenamedAwayDuringThePass) {
   ASSERT_EQ(rename(at("bink.log").c_str(), at("old.log").c_str()), 0);
   write_file(at("bink.log"), "a new log\r\n");
   EXPECT_EQ(exit_status(tracer), 51);
-  EXPECT_EQ(get("errors"), report(51, 33));
+  EXPECT_EQ(without_reason(get("errors")), report(51, 33));
   EXPECT_EQ(get("bink.log"), "a new log\r\n");
   EXPECT_EQ(get("old.log"), kLogToReplace);
 }
@@ -429,7 +429,7 @@ TEST_F(PassOnDisk, NoticesAMailerThatOpensTheLogWhileItLooks) {
     ASSERT_EQ(write(mailer, "appended\r\n", 10), 10);
     close(mailer);
     EXPECT_EQ(exit_status(tracer), 51);
-    EXPECT_EQ(get("errors"), report(51, c.step));
+    EXPECT_EQ(without_reason(get("errors")), report(51, c.step));
     EXPECT_EQ(get("bink.log"), kLogToReplace + "appended\r\n");
     std::filesystem::remove(at("bink.$$$"));
   }
@@ -450,11 +450,13 @@ TEST_F(PassOnDisk, ASecondRunMeetingTheFirstsOpenLogStopsBeforeReDating) {
       "cd '" + dir.path() +
       "' && { ASAN_OPTIONS=detect_leaks=0 setsid -w strace -qq -o /dev/null " +
       "-P quillmar.log -e trace=openat -e inject=openat:delay_enter=1000000:when=1 '" + binary +
-      "' bink.log 2>first </dev/null; echo $? >>first; } & sleep 0.3; cd '" + dir.path() +
-      "' && setsid -w '" + binary + "' bink.log 2>second </dev/null; echo $? >>second; wait";
+      "' bink.log 2>first </dev/null; echo $? >first.status; } & sleep 0.3; cd '" + dir.path() +
+      "' && setsid -w '" + binary + "' bink.log 2>second </dev/null; echo $? >second.status; wait";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(get("first"), "0\n");
-  EXPECT_EQ(get("second"), report(51, 3) + "51\n");
+  EXPECT_EQ(get("first.status"), "0\n");
+  EXPECT_EQ(get("first"), "");
+  EXPECT_EQ(get("second.status"), "51\n");
+  EXPECT_EQ(without_reason(get("second")), report(51, 3));
   EXPECT_EQ(get("bink.log"),
             kSession + lines({marked_line(received[0]), marked_line(received[1])}));
   EXPECT_EQ(get("quillmar.log"), lines({marked_line(received[0]), marked_line(received[1])}));
@@ -479,7 +481,7 @@ TEST_F(PassOnDisk, RefusesToReplaceALogThatAnotherProgramHoldsOpen) {
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   // Seen once the copy is held, before anything is re-dated or journaled.
-  EXPECT_EQ(result.errors, report(51, 3));
+  EXPECT_EQ(without_reason(result.errors), report(51, 3));
   EXPECT_EQ(get("bink.log"), log);
   EXPECT_FALSE(redated("in/a.txt"));
   EXPECT_EQ(get("quillmar.log"), "");

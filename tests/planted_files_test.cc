@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "tests/support/held_run.h"
+#include "tests/support/reason_line.h"
 #include "tests/support/scratch_log.h"
 
 namespace quillmar::testing {
@@ -169,7 +170,7 @@ TEST_F(PlantedFiles, WhatTheTemporaryNameMustNotLoseStopsTheRunBeforeAnyReDating
     std::map<std::string, std::string> before = snapshot(dir.path());
     ProgramRun result = run({c.argument});
     held = Descriptor();
-    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(without_reason(result.errors), c.report);
     EXPECT_EQ(snapshot(dir.path()), before);
     EXPECT_FALSE(redated("in/a.txt"));
   }
@@ -201,7 +202,7 @@ TEST_F(PlantedFiles, AnotherUsersTemporaryLogInAStickyDirectoryNeverReachesTheLo
     ASSERT_EQ(fchown(planted.get(), kNobody, kNobody), 0);
     ASSERT_EQ(write(planted.get(), "planted\r\n", 9), 9);
     ProgramRun result = run_quillmar(dir.path(), {"bink.log"}, c.as);
-    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(without_reason(result.errors), c.report);
     std::string line = lines({received_line("/etc/chosen-by-another-user")});
     ASSERT_EQ(pwrite(planted.get(), line.data(), line.size(), 0),
               static_cast<ssize_t>(line.size()));
@@ -257,7 +258,7 @@ TEST_F(PlantedFiles, ACopyLeftByAFailureIsReadableByItsOwnerAlone) {
     } else {
       errors = run().errors;
     }
-    EXPECT_EQ(errors, c.report);
+    EXPECT_EQ(without_reason(errors), c.report);
     EXPECT_EQ(get("bink.log"), log() + (c.grows ? appended : ""));
     EXPECT_EQ(contents("bink.$$$"), marked_log());
     EXPECT_EQ(exists("bink.$$$") ? mode_of(at("bink.$$$")) : 0, 0600u);
@@ -280,7 +281,7 @@ TEST_F(PlantedFiles, ACopyPutBackAfterTheSwapIsReadableByItsOwnerAlone) {
   Descriptor mailer(open(at("bink.log").c_str(), O_WRONLY | O_APPEND));
   ASSERT_GE(mailer.get(), 0);
   EXPECT_EQ(exit_status(tracer), 51);
-  EXPECT_EQ(get("errors"), report(51, 33));
+  EXPECT_EQ(without_reason(get("errors")), report(51, 33));
   EXPECT_EQ(get("bink.log"), log());
   EXPECT_EQ(contents("bink.$$$"), marked_log());
   EXPECT_EQ(exists("bink.$$$") ? mode_of(at("bink.$$$")) : 0, 0600u);
@@ -293,11 +294,13 @@ TEST_F(PlantedFiles, ALogThatAnotherRunHoldsIsNotReplaced) {
   ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
   for (const char* name : {"bink.log", "quillmar.log", "in/a.txt"})
     ASSERT_EQ(chown(at(name).c_str(), kNobody, kNobody), 0) << name;
-  EXPECT_EQ(run_quillmar(dir.path(), {"bink.log"}, RunAs{kThirdUser, kThirdUser}).errors,
-            report(75, 1));
+  EXPECT_EQ(
+      without_reason(run_quillmar(dir.path(), {"bink.log"}, RunAs{kThirdUser, kThirdUser}).errors),
+      report(75, 1));
   Descriptor held = held_as_by_another_run(at("bink.log"));
   ProgramRun result = run_quillmar(dir.path(), {"bink.log"}, RunAs{kNobody, kNobody});
-  EXPECT_EQ(result.errors, report(51, 3));  // once its copy is held, before any re-dating
+  EXPECT_EQ(without_reason(result.errors),
+            report(51, 3));  // once its copy is held, before any re-dating
   EXPECT_EQ(get("bink.log"), log());
   EXPECT_FALSE(redated("in/a.txt"));
   EXPECT_EQ(get("quillmar.log"), "");
@@ -339,7 +342,7 @@ TEST_F(PlantedFiles, AJournalThatIsTheLogIsRefusedBeforeAnythingIsCreated) {
     c.make(*this);
     std::map<std::string, std::string> before = snapshot(dir.path());
     ProgramRun result = run({c.argument});
-    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(without_reason(result.errors), c.report);
     EXPECT_EQ(snapshot(dir.path()), before);
     EXPECT_FALSE(redated("in/a.txt"));
   }
@@ -352,24 +355,29 @@ TEST_F(PlantedFiles, AJournalThatIsTheLogIsRefusedBeforeAnythingIsCreated) {
 // The user here is the log's owner, whose rights a root run takes on.
 TEST_F(PlantedFiles, AJournalInAStickyWorldWritableDirectoryMustBeTrusted) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a journal owned by another user";
+  const std::string kPlanted =
+      "quillmar: quillmar.log: another user's entry in a shared directory, refused as perhaps "
+      "planted\n";
+  const std::string kPlantedLink =
+      "quillmar: quillmar.log: a link another user could have planted, refused\n";
   struct Case {
     const char* what;
     mode_t directory_mode;
     uid_t directory_owner;
     std::function<void(PlantedFiles&)> make;
-    std::string report;   // empty: the run completes and journals the line
+    std::string report;   // both lines; empty: the run completes and journals the line
     std::string journal;  // where the marked line goes, when it completes
     uid_t log_owner = kNobody;
   } cases[] = {
       {"another user's file", 01777, 0,
        [](PlantedFiles& t) { ASSERT_EQ(chown(t.at("quillmar.log").c_str(), kThirdUser, 0), 0); },
-       report(75, 2), ""},
+       report(75, 2) + kPlanted, ""},
       {"another user's file in capitals", 01777, 0,
        [](PlantedFiles& t) {
          std::filesystem::rename(t.at("quillmar.log"), t.at("QUILLMAR.LOG"));
          ASSERT_EQ(chown(t.at("QUILLMAR.LOG").c_str(), kThirdUser, 0), 0);
        },
-       report(75, 2), ""},
+       report(75, 2) + kPlanted, ""},
       {"another user's symbolic link to the user's file", 01777, 0,
        [](PlantedFiles& t) {
          std::filesystem::remove(t.at("quillmar.log"));
@@ -378,7 +386,7 @@ TEST_F(PlantedFiles, AJournalInAStickyWorldWritableDirectoryMustBeTrusted) {
          ASSERT_EQ(symlink("notes.txt", t.at("quillmar.log").c_str()), 0);
          ASSERT_EQ(lchown(t.at("quillmar.log").c_str(), kThirdUser, kThirdUser), 0);
        },
-       report(75, 2), ""},
+       report(75, 2) + kPlantedLink, ""},
       {"a hard link to the user's file", 01777, 0,
        [](PlantedFiles& t) {
          std::filesystem::remove(t.at("quillmar.log"));
@@ -386,7 +394,7 @@ TEST_F(PlantedFiles, AJournalInAStickyWorldWritableDirectoryMustBeTrusted) {
          ASSERT_EQ(chown(t.at("notes.txt").c_str(), kNobody, kNobody), 0);
          ASSERT_EQ(link(t.at("notes.txt").c_str(), t.at("quillmar.log").c_str()), 0);
        },
-       report(75, 2), ""},
+       report(75, 2) + "quillmar: quillmar.log: a file with more than one name, refused\n", ""},
       {"the user's own file", 01777, 0, [](PlantedFiles&) {}, "", "quillmar.log"},
       // Anyone may write the directory: even the user's own link is not followed.
       {"the user's own symbolic link", 01777, 0,
@@ -440,7 +448,9 @@ TEST_F(PlantedFiles, AJournalInAStickyWorldWritableDirectoryMustBeTrusted) {
     std::map<std::string, std::string> before = snapshot(dir.path());
     ProgramRun result = run({"logs/bink.log"});
     chown(dir.path().c_str(), 0, 0);
-    EXPECT_EQ(result.errors, c.report);
+    // A row that gives the reason line is checked with it.
+    bool with_reason = c.report.find("\nquillmar: ") != std::string::npos;
+    EXPECT_EQ(with_reason ? result.errors : without_reason(result.errors), c.report);
     if (c.report.empty()) {
       EXPECT_EQ(get(c.journal),
                 before["/" + c.journal] + lines({marked_line(received_line("in/a.txt"))}));

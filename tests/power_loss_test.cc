@@ -93,7 +93,8 @@ std::vector<std::string> refusal_problems(const PassRules& rules, MemoryFileSyst
   PassRun again = run_pass(fs, rules.layout().log);
   int refused = number(Error::access_denied);
   if (again.status != refused ||
-      again.report != report_line(refused, location(Step::open_temporary_log_dotted)))
+      without_reason(again.report) !=
+          report_line(refused, location(Step::open_temporary_log_dotted)))
     return {"with one file under both names, the run afterwards ended with " +
             std::to_string(again.status) + " " + again.report};
   if (snapshot_of(fs) != after) return {"with one file under both names, the run changed files"};

@@ -265,7 +265,7 @@ TEST_F(RedateOnDisk, StopsBeforeMarkingALineWhoseFileCannotBeReDated) {
     std::string kept_bytes = c.kept.empty() ? "" : read_file(kept);
     mode_t kept_mode = c.kept.empty() ? 0 : mode_of(kept);
     ProgramRun result = run();
-    EXPECT_EQ(result.errors, c.report);
+    EXPECT_EQ(without_reason(result.errors), c.report);
     EXPECT_EQ(result.status, std::stoi(c.report.substr(6)));
     EXPECT_EQ(get("bink.log"), lines(log));
     EXPECT_EQ(get("quillmar.log"), lines({marked_line(log[0])}));  // the earlier line only
@@ -309,7 +309,7 @@ TEST_F(RedateOnDisk, RefusesAProgramWithFileCapabilities) {
   std::string log = lines({received_line("in/ping")});
   put("bink.log", log);
   ProgramRun result = run();
-  EXPECT_EQ(result.errors, report(75, 12));
+  EXPECT_EQ(without_reason(result.errors), report(75, 12));
   EXPECT_EQ(get("bink.log"), log);
   EXPECT_FALSE(redated("in/ping"));
   EXPECT_EQ(getxattr(at("in/ping").c_str(), "security.capability", nullptr, 0), capability);

@@ -10,11 +10,13 @@
 #include "tests/support/memory_display.h"
 #include "tests/support/memory_error_output.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/reason_line.h"
 
 namespace quillmar {
 namespace {
 
 using Call = MemoryFileSystem::Call;
+using testing::without_reason;
 
 const std::string kSession = "+ 22 Dec 13:00:00 BINK Session with 1:234/5\r\n";
 const std::string kReport = "+ 22 Dec 13:00:01 BINK Received-ZMod in/report.txt\r\n";
@@ -109,7 +111,7 @@ TEST_F(RewritePassTest, AnEmptyReceivedFileIsStampedWhereAByteWouldBeWrittenBack
   fs.add_file("in/report.txt", "");
   fs.fail(Call::stamp_empty_file, 1, failed(MediumFailure::write_fault));
   EXPECT_EQ(run(), 72);
-  EXPECT_EQ(plain.text(), "Error 72  at pgm-ctr: 16 \n");
+  EXPECT_EQ(without_reason(plain.text()), "Error 72  at pgm-ctr: 16 \n");
   EXPECT_EQ(bytes("bink.log"), kLog);
   EXPECT_EQ(bytes("quillmar.log"), "");
   EXPECT_EQ(fs.open_handles(), 0);
@@ -159,7 +161,7 @@ TEST_F(RewritePassTest, AFailureToRemoveTheUnneededCopyLeavesTheLogAsItWas) {
   fs.add_file("bink.log", kSession);
   fs.fail(Call::remove, 1, failed(MediumFailure::write_fault));
   EXPECT_EQ(run(), 72);
-  EXPECT_EQ(plain.text(), "Error 72  at pgm-ctr: 40 \n");
+  EXPECT_EQ(without_reason(plain.text()), "Error 72  at pgm-ctr: 40 \n");
   EXPECT_EQ(bytes("bink.log"), kSession);
   EXPECT_TRUE(fs.exists("bink.$$$"));  // the next run removes it
   EXPECT_EQ(fs.open_handles(), 0);
@@ -207,7 +209,7 @@ TEST_F(RewritePassTest, LeavesTheFilesAsTheStageOfTheFailureSays) {
     SetUp();
     fs.fail(c.call, c.occurrence, c.outcome);
     EXPECT_EQ(run(), std::stoi(c.report.substr(6)));
-    EXPECT_EQ(plain.text(), c.report);
+    EXPECT_EQ(without_reason(plain.text()), c.report);
     EXPECT_EQ(bytes("bink.log"), kLog);  // the log is never lost
     ASSERT_EQ(fs.exists("quillmar.log"), c.journal_exists);
     if (c.journal_exists) {
@@ -229,7 +231,7 @@ TEST_F(RewritePassTest, WritesTheJournalBeforeTheTemporaryLog) {
   // log, written after the journal, never receives that line.
   fs.write_short(1, kReport.size() - 2);
   EXPECT_EQ(run(), 61);
-  EXPECT_EQ(plain.text(), "Error 61  at pgm-ctr: 19 \n");
+  EXPECT_EQ(without_reason(plain.text()), "Error 61  at pgm-ctr: 19 \n");
   EXPECT_EQ(bytes("quillmar.log"), marked(kReport).substr(0, kReport.size() - 2));
   EXPECT_EQ(bytes("bink.$$$"), kSession);
 }
@@ -241,13 +243,13 @@ TEST_F(RewritePassTest, TheLineEndWhereAMarkCutALineHasAStepOfItsOwn) {
   fs.add_file("bink.log", kSession + cut + "\x1a" + kSession);
   fs.fail(Call::write, 1, failed(MediumFailure::write_fault));
   EXPECT_EQ(run(), 72);
-  EXPECT_EQ(plain.text(), "Error 72  at pgm-ctr: 39 \n");
+  EXPECT_EQ(without_reason(plain.text()), "Error 72  at pgm-ctr: 39 \n");
 }
 
 TEST_F(RewritePassTest, RefusesATemporaryNameThatIsTheLogItself) {
   fs.add_file("old.$$$", kLog);
   EXPECT_EQ(run("old.$$$"), 75);
-  EXPECT_EQ(plain.text(), "Error 75  at pgm-ctr: 3 \n");
+  EXPECT_EQ(without_reason(plain.text()), "Error 75  at pgm-ctr: 3 \n");
   EXPECT_EQ(bytes("old.$$$"), kLog);
   EXPECT_FALSE(fs.exists("quillmar.log"));  // nothing was created
 }
@@ -281,7 +283,7 @@ TEST_F(RewritePassTest, RefusesToReplaceALogThatChangedDuringThePass) {
     SetUp();
     c.make(fs);
     EXPECT_EQ(run(), 51);
-    EXPECT_EQ(plain.text(), "Error 51  at pgm-ctr: 33 \n");
+    EXPECT_EQ(without_reason(plain.text()), "Error 51  at pgm-ctr: 33 \n");
     EXPECT_EQ(bytes("bink.log"), c.log);
     EXPECT_EQ(fs.count(Call::exchange), 0);
   }
@@ -291,7 +293,7 @@ TEST_F(RewritePassTest, PutsTheOldLogBackWhenAMailerWroteToItJustBeforeTheSwap) 
   // The line arrives after the last look before the swap.
   fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
   EXPECT_EQ(run(), 51);
-  EXPECT_EQ(plain.text(), "Error 51  at pgm-ctr: 33 \n");
+  EXPECT_EQ(without_reason(plain.text()), "Error 51  at pgm-ctr: 33 \n");
   EXPECT_EQ(bytes("bink.log"), kLog + "appended\r\n");
   EXPECT_EQ(bytes("bink.$$$"), kSession + marked(kReport) + kBundle + marked(kNotes));
   EXPECT_EQ(fs.count(Call::exchange), 2);
@@ -313,7 +315,7 @@ TEST_F(RewritePassTest, ThePutBackIsFlushedAndAFailedFlushIsTheReport) {
   // The first flush of a directory is the journal's, before the swap.
   fs.fail(Call::flush_directory, 2, failed(MediumFailure::write_fault));
   EXPECT_EQ(run(), 72);
-  EXPECT_EQ(plain.text(), "Error 72  at pgm-ctr: 36 \n");
+  EXPECT_EQ(without_reason(plain.text()), "Error 72  at pgm-ctr: 36 \n");
   EXPECT_EQ(bytes("bink.log"), kLog + "appended\r\n");  // put back all the same
   EXPECT_EQ(fs.count(Call::exchange), 2);
   EXPECT_EQ(fs.open_handles(), 0);
@@ -349,7 +351,7 @@ TEST_F(RewritePassTest, ReportsWhatFailsAfterTheSwap) {
       fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
     fs.fail(c.call, c.occurrence, failed(MediumFailure::write_fault));
     EXPECT_EQ(run(), 72);
-    EXPECT_EQ(plain.text(), c.report);
+    EXPECT_EQ(without_reason(plain.text()), c.report);
     EXPECT_EQ(bytes("bink.log"), c.log);
     EXPECT_TRUE(fs.exists("bink.$$$"));
     EXPECT_EQ(bytes("bink.$$$").substr(0, kLog.size()), kLog);  // nothing of the old log is lost
@@ -376,7 +378,7 @@ TEST_F(RewritePassTest, RefusesATemporaryNameOrAJournalThatCouldLoseTheLog) {
     SetUp();
     fs.add_file(c.argument, kLog);
     EXPECT_EQ(run(c.argument), std::stoi(c.report.substr(6)));
-    EXPECT_EQ(plain.text(), c.report);
+    EXPECT_EQ(without_reason(plain.text()), c.report);
     EXPECT_EQ(bytes(c.argument), kLog);
     EXPECT_EQ(fs.file("in/report.txt").stamp, 0u);
     std::vector<std::string> expected{"bink.log", c.argument, "in/0a1b2c3d.we5", "in/notes.txt",
@@ -419,7 +421,7 @@ TEST_F(RewritePassTest, ATemporaryNameThatAnotherRunHoldsStopsTheRunBeforeAnyReD
     fs.add_file("bink.$$$", "another run's copy\r\n");
     c.make(fs.file("bink.$$$"));
     EXPECT_EQ(run(), std::stoi(c.report.substr(6)));
-    EXPECT_EQ(plain.text(), c.report);
+    EXPECT_EQ(without_reason(plain.text()), c.report);
     EXPECT_EQ(bytes("bink.log"), kLog);
     EXPECT_EQ(bytes("bink.$$$"), "another run's copy\r\n");
     EXPECT_EQ(fs.file("in/report.txt").stamp, 0u);
@@ -444,7 +446,7 @@ TEST_F(RewritePassTest, ALogHeldElsewhereStopsTheRunOnceItsCopyIsHeld) {
     SetUp();
     c.make(fs.file("bink.log"));
     EXPECT_EQ(run(), 51);
-    EXPECT_EQ(plain.text(), "Error 51  at pgm-ctr: 3 \n");
+    EXPECT_EQ(without_reason(plain.text()), "Error 51  at pgm-ctr: 3 \n");
     EXPECT_EQ(bytes("bink.log"), kLog);
     EXPECT_EQ(bytes("quillmar.log"), "");
     EXPECT_EQ(fs.file("in/report.txt").stamp, 0u);
@@ -479,7 +481,7 @@ TEST_F(RewritePassTest, TwoRunsOnOneLogHandleEveryLineOnce) {
     EXPECT_TRUE(first == 0 || second == 0) << first << " and " << second;
     for (const MemoryErrorOutput* stopped : {&plain, &second_plain})
       if (!stopped->text().empty()) {
-        EXPECT_EQ(stopped->text(), "Error 51  at pgm-ctr: 3 \n");
+        EXPECT_EQ(without_reason(stopped->text()), "Error 51  at pgm-ctr: 3 \n");
       }
     EXPECT_EQ(bytes("bink.log"), rewritten);
     EXPECT_EQ(bytes("quillmar.log"), marked(kReport) + marked(kNotes));
@@ -517,7 +519,7 @@ TEST_F(RewritePassTest, ActsUnderTheTemporaryNameOnlyOnTheFileItHolds) {
       fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
     fs.before(c.call, c.occurrence, [&] { fs.add_file("bink.$$$", planted); });
     EXPECT_EQ(run(), 51);
-    EXPECT_EQ(plain.text(), c.report);
+    EXPECT_EQ(without_reason(plain.text()), c.report);
     EXPECT_EQ(bytes("bink.log"), c.log);
     EXPECT_EQ(bytes("bink.$$$"), planted);
     EXPECT_EQ(fs.open_handles(), 0);
@@ -535,7 +537,7 @@ TEST_F(RewritePassTest, ALookThatFailsRightAfterTheSwapPutsTheOldLogBack) {
     // copy is held, and before the swap).
     fs.fail(call, call == Call::length ? 2 : 3, failed(MediumFailure::read_fault));
     EXPECT_EQ(run(), 72);
-    EXPECT_EQ(plain.text(), "Error 72  at pgm-ctr: 33 \n");
+    EXPECT_EQ(without_reason(plain.text()), "Error 72  at pgm-ctr: 33 \n");
     EXPECT_EQ(bytes("bink.log"), kLog);
     EXPECT_EQ(bytes("bink.$$$"), kSession + marked(kReport) + kBundle + marked(kNotes));
     EXPECT_EQ(fs.count(Call::exchange), 2);
@@ -554,7 +556,7 @@ TEST_F(RewritePassTest, WhereNothingSwapsTheCopyStaysOpenUntilItIsTheLog) {
 TEST_F(RewritePassTest, AReceivedPathOfBlanksAloneIsEmptyBeforeTheFileSystemIsAsked) {
   fs.add_file("bink.log", kReport + "+ 22 Dec 13:00:01 BINK Received-ZMod    \r\n");
   EXPECT_EQ(run(), 64);
-  EXPECT_EQ(plain.text(), "Error 64  at pgm-ctr: 12 \n");
+  EXPECT_EQ(without_reason(plain.text()), "Error 64  at pgm-ctr: 12 \n");
   EXPECT_EQ(fs.count(Call::open), 4);  // the log, the journal, the copy, report.txt
 }
 
@@ -562,20 +564,20 @@ TEST_F(RewritePassTest, AReceivedLineLongerThanTheBytesExaminedIsANameTooLong) {
   std::string line = "+ 22 Dec 13:00:01 BINK Received-ZMod " + std::string(70000, 'p') + "\r\n";
   fs.add_file("bink.log", kSession + line);
   EXPECT_EQ(run(), 64);
-  EXPECT_EQ(plain.text(), "Error 64  at pgm-ctr: 12 \n");
+  EXPECT_EQ(without_reason(plain.text()), "Error 64  at pgm-ctr: 12 \n");
   EXPECT_EQ(bytes("bink.$$$"), kSession);  // nothing of that line was written
 }
 
 TEST_F(RewritePassTest, AnEmptyReceivedPathStopsWithTheEarlierLinesJournaled) {
   fs.add_file("bink.log", kReport + "+ 22 Dec 13:00:01 BINK Received-ZMo\r\n" + kNotes);
   EXPECT_EQ(run(), 64);
-  EXPECT_EQ(plain.text(), "Error 64  at pgm-ctr: 12 \n");
+  EXPECT_EQ(without_reason(plain.text()), "Error 64  at pgm-ctr: 12 \n");
   EXPECT_EQ(bytes("quillmar.log"), marked(kReport));
 }
 
 TEST_F(RewritePassTest, ALogThatNamesADeviceIsNeverReplaced) {
   EXPECT_EQ(run("NULL:"), 54);
-  EXPECT_EQ(plain.text(), "Error 54  at pgm-ctr: 6 \n");
+  EXPECT_EQ(without_reason(plain.text()), "Error 54  at pgm-ctr: 6 \n");
   fs.set_keyboard_input(kReport);
   EXPECT_EQ(run("KYBD:"), 54);  // the temporary log KYBD:.$$$ is the keyboard too
 }

@@ -193,7 +193,8 @@ TEST(Screen, ATerminalOfTwoLinesCountsAsNone) {
                    "printf 'old line 1\\n'\n\"$QUILLMAR\" missing.log >out 2>err\nmark "
                    "\"exit=$?\"\n");
   EXPECT_EQ(pane.wait_for_mark("exit="), "53");
-  EXPECT_EQ(read_file(scratch / "err"), kReport + "\n");
+  EXPECT_EQ(read_file(scratch / "err"),
+            kReport + "\nquillmar: missing.log: No such file or directory\n");
   EXPECT_EQ(read_file(scratch / "out"), "");
   EXPECT_EQ(pane.lines(), (std::vector<std::string>{"old line 1", ""}));
   EXPECT_EQ(pane.cursor(), (ScreenPosition{2, 1}));

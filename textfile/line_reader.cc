@@ -84,7 +84,7 @@ LogLine LineReader::read_line(Step step) {
     if (next_ == data_end_) {
       carry();
       if (!next_data_byte(step)) {
-        if (line_.empty()) stop_with_error(Error::past_end_of_file, step);
+        if (line_.empty()) stop_with_error(Error::past_end_of_file, step, Detail::past_end_of_file);
         bool cut = mark_ && bytes_follow_mark(step);
         return LogLine{line_, cut ? LineEnd::cut_by_mark : LineEnd::ended};
       }

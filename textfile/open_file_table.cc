@@ -77,7 +77,7 @@ std::unique_ptr<OpenFileTable::Entry> OpenFileTable::new_entry(std::string_view 
                                                                FileNumber number, Step step) {
   // The file system drops blanks at the end of a name: one of blanks alone is empty.
   if (name.find_first_not_of(' ') == std::string_view::npos)
-    stop_with_error(Error::name_not_acceptable, step);
+    stop_with_error(Error::name_not_acceptable, step, Detail::empty_name);
   if (find(number)) stop_with_error(Error::file_number_open, step);
   entries_.reserve(entries_.size() + 1);
   auto made = std::make_unique<Entry>();

@@ -42,14 +42,14 @@ Identity identity_of(uid_t owner, gid_t log_group) {
 Outcome act_for_owner(uid_t owner, gid_t log_group) {
   uid_t started = geteuid();
   if (started == owner) return {};
-  if (started != 0) return refused(Refusal::access_denied);
+  if (started != 0) return refused(Refusal::access_denied, Detail::not_the_owner);
   Identity identity = identity_of(owner, log_group);
-  if (!identity.known) return refused(Refusal::access_denied);
+  if (!identity.known) return refused(Refusal::access_denied, Detail::identity_refused);
   // The groups first: once the uid is given up, they can no longer be set.
   if (setgroups(identity.groups.size(), identity.groups.data()) != 0 ||
       setresgid(identity.group, identity.group, identity.group) != 0 ||
       setresuid(owner, owner, owner) != 0)
-    return refused(Refusal::access_denied);
+    return refused(Refusal::access_denied, Detail::identity_refused);
   return {};
 }
 

@@ -4,7 +4,9 @@
 
 namespace quillmar {
 
-Outcome outcome_of_errno(int error, Request request) {
+namespace {
+
+Outcome outcome_without_code(int error, Request request) {
   switch (error) {
     case 0:
       return {};
@@ -46,6 +48,12 @@ Outcome outcome_of_errno(int error, Request request) {
     default:
       return refused(Refusal::other);
   }
+}
+
+}  // namespace
+
+Outcome outcome_of_errno(int error, Request request) {
+  return with_code(outcome_without_code(error, request), error);
 }
 
 }  // namespace quillmar

@@ -82,7 +82,7 @@ Outcome refuse_written_by_others_for_root(Handle handle) {
   if (geteuid() != 0) return {};
   Result<bool> others = written_by_others(handle, 0);
   if (!others.ok()) return others.outcome;
-  return others.value ? refused(Refusal::access_denied) : Outcome{};
+  return others.value ? refused(Refusal::access_denied, Detail::others_may_write) : Outcome{};
 }
 
 Outcome refuse_unwritable_directory(Handle directory) {
@@ -103,7 +103,7 @@ Result<Handle> reopen(const Place& place, int flags) {
   if (handle < 0) return {-1, last_error(Request::open)};
   Status opened = status_of(handle);
   if (opened.outcome.ok() && !same_file(opened.value, place.status))
-    opened.outcome = refused(Refusal::sharing_violation);
+    opened.outcome = refused(Refusal::sharing_violation, Detail::replaced_meanwhile);
   if (!opened.outcome.ok()) {
     ::close(handle);
     return {-1, opened.outcome};
@@ -167,8 +167,9 @@ Outcome PosixFileSystem::act_for_owner_of(std::string_view name) {
   if (Outcome links = judge_links(log, owner); !links.ok()) return links;
   // A log with two names would be replaced under one while a mailer appends
   // to the other.
-  if (!S_ISREG(log.status.st_mode) || log.status.st_nlink > 1)
-    return refused(Refusal::access_denied);
+  if (!S_ISREG(log.status.st_mode))
+    return refused(Refusal::access_denied, Detail::not_ordinary_file);
+  if (log.status.st_nlink > 1) return refused(Refusal::access_denied, Detail::several_names);
   if (owner == 0) {
     if (Outcome log_itself = refuse_written_by_others_for_root(log.entry.get()); !log_itself.ok())
       return log_itself;
@@ -236,15 +237,16 @@ Outcome PosixFileSystem::give_log_owner(Handle made) {
   if (!copy.outcome.ok()) return copy.outcome;
   uid_t owner = copy.value.st_uid == log.st_uid ? static_cast<uid_t>(-1) : log.st_uid;
   if (owner == static_cast<uid_t>(-1) && copy.value.st_gid == log.st_gid) return {};
-  if (fchown(made, owner, log.st_gid) != 0) return refused(Refusal::access_denied);
+  if (fchown(made, owner, log.st_gid) != 0)
+    return refused(Refusal::access_denied, Detail::owner_not_in_group);
   return {};
 }
 
 Outcome PosixFileSystem::refuse_untrusted(const Place& place, Access access) {
   const struct stat& status = place.status;
-  if (!S_ISREG(status.st_mode)) return refused(Refusal::access_denied);
-  if (writes(access) && !(status.st_mode & S_IWUSR))
-    return refused(Refusal::access_denied);  // the read-only attribute holds for root too
+  if (!S_ISREG(status.st_mode)) return refused(Refusal::access_denied, Detail::not_ordinary_file);
+  if (writes(access) && !(status.st_mode & S_IWUSR))  // the read-only attribute holds for root too
+    return refused(Refusal::access_denied, Detail::read_only);
   Status directory = status_of(place.directory.get());
   if (!directory.outcome.ok()) return directory.outcome;
   if (access == Access::read_write) {
@@ -252,10 +254,11 @@ Outcome PosixFileSystem::refuse_untrusted(const Place& place, Access access) {
     // file of their choice.
     Result<bool> others = written_by_others(place.directory.get(), geteuid());
     if (!others.ok()) return others.outcome;
-    if (status.st_nlink > 1 && others.value) return refused(Refusal::access_denied);
+    if (status.st_nlink > 1 && others.value)
+      return refused(Refusal::access_denied, Detail::several_names);
     return refuse_unsafe_to_write_back(place);
   }
-  if (status.st_nlink > 1) return refused(Refusal::access_denied);
+  if (status.st_nlink > 1) return refused(Refusal::access_denied, Detail::several_names);
   if (access == Access::append) {
     if (Outcome root = refuse_written_by_others_for_root(place.directory.get()); !root.ok())
       return root;
@@ -272,7 +275,7 @@ Outcome PosixFileSystem::refuse_unsafe_to_write_back(const Place& place) {
   Result<bool> pseudo = pseudo_file_systems_.holds(place.entry.get(),
                                                    static_cast<std::uint64_t>(place.status.st_dev));
   if (!pseudo.ok()) return pseudo.outcome;
-  return pseudo.value ? refused(Refusal::access_denied) : Outcome{};
+  return pseudo.value ? refused(Refusal::access_denied, Detail::kernel_file) : Outcome{};
 }
 
 Result<Handle> PosixFileSystem::open_found(const Place& place, Access access) {
@@ -301,7 +304,7 @@ Result<Handle> PosixFileSystem::create(Place& place, Access access) {
       Place again = look_again(place);
       if (!again.outcome.ok()) return {-1, again.outcome};
       if (!again.exists || S_ISLNK(again.status.st_mode))
-        return {-1, refused(Refusal::access_denied)};
+        return {-1, refused(Refusal::access_denied, Detail::planted_link)};
       Result<Handle> found = open_found(again, access);
       if (found.ok() && access != Access::read_write) place = std::move(again);
       return found;
@@ -535,8 +538,9 @@ Outcome PosixFileSystem::check_removable(std::string_view name) {
   if (!place.outcome.ok()) return place.outcome;
   Status now = entry_now(place);
   if (!now.outcome.ok()) return now.outcome;
-  if (!S_ISREG(now.value.st_mode)) return refused(Refusal::file_not_found);
-  if (!(now.value.st_mode & S_IWUSR)) return refused(Refusal::access_denied);
+  if (!S_ISREG(now.value.st_mode))
+    return refused(Refusal::file_not_found, Detail::not_ordinary_file);
+  if (!(now.value.st_mode & S_IWUSR)) return refused(Refusal::access_denied, Detail::read_only);
   return {};
 }
 

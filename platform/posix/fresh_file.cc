@@ -35,13 +35,13 @@ Outcome remove_locked(Handle directory, const std::string& name, Handle stale,
                       const struct stat& seen) {
   struct stat opened;
   if (fstat(stale, &opened) != 0) return outcome_of_errno(errno, Request::other);
-  if (!same_file(opened, seen)) return refused(Refusal::sharing_violation);
-  if (not_to_remove(opened)) return refused(Refusal::access_denied);
+  if (!same_file(opened, seen)) return refused(Refusal::sharing_violation, Detail::another_run);
+  if (not_to_remove(opened)) return refused(Refusal::access_denied, Detail::not_to_remove);
   if (Outcome held = hold_file(stale); !held.ok()) return held;
   struct stat named;
   if (int error = look_at(directory, name, named); error != 0)
     return error == ENOENT ? Outcome{} : outcome_of_errno(error, Request::open);
-  if (!same_file(named, opened)) return refused(Refusal::sharing_violation);
+  if (!same_file(named, opened)) return refused(Refusal::sharing_violation, Detail::another_run);
   if (unlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT)
     return outcome_of_errno(errno, Request::other);
   return {};
@@ -51,7 +51,7 @@ Outcome remove_locked(Handle directory, const std::string& name, Handle stale,
 
 Outcome hold_file(Handle handle) {
   if (flock(handle, LOCK_EX | LOCK_NB) == 0) return {};
-  if (errno == EWOULDBLOCK) return refused(Refusal::sharing_violation);
+  if (errno == EWOULDBLOCK) return refused(Refusal::sharing_violation, Detail::another_run);
   if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return {};
   return outcome_of_errno(errno, Request::other);
 }
@@ -60,13 +60,14 @@ Outcome remove_stale_file(Handle directory, const std::string& name) {
   struct stat seen;
   if (int error = look_at(directory, name, seen); error != 0)
     return error == ENOENT ? Outcome{} : outcome_of_errno(error, Request::open);
-  if (not_to_remove(seen)) return refused(Refusal::access_denied);
+  if (not_to_remove(seen)) return refused(Refusal::access_denied, Detail::not_to_remove);
   Handle stale =
       openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (stale < 0) {
     if (errno == ENOENT) return {};
     // A symbolic link put there since, or a file this user may not read.
-    if (errno == ELOOP || errno == EACCES) return refused(Refusal::access_denied);
+    if (errno == ELOOP) return refused(Refusal::access_denied, Detail::planted_link);
+    if (errno == EACCES) return refused(Refusal::access_denied, Detail::not_to_remove);
     return outcome_of_errno(errno, Request::open);
   }
   Outcome removed = remove_locked(directory, name, stale, seen);
@@ -78,12 +79,13 @@ Result<Handle> create_fresh_file(Handle directory, const std::string& name, int 
   int flags = access_flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
   Handle made = openat(directory, name.c_str(), flags, kFreshFileMode);
   if (made < 0) {
-    if (errno == EEXIST) return {-1, refused(Refusal::sharing_violation)};
+    if (errno == EEXIST) return {-1, refused(Refusal::sharing_violation, Detail::another_run)};
     return {-1, outcome_of_errno(errno, Request::create)};
   }
   Outcome held = hold_file(made);
   if (held.ok()) held = names_held_file(directory, name, made);
-  if (held == refused(Refusal::file_not_found)) held = refused(Refusal::sharing_violation);
+  if (held == refused(Refusal::file_not_found))
+    held = refused(Refusal::sharing_violation, Detail::another_run);
   if (!held.ok()) {
     ::close(made);
     return {-1, held};
@@ -97,7 +99,8 @@ Outcome names_held_file(Handle directory, const std::string& name, Handle held) 
   if (int error = look_at(directory, name, named); error != 0)
     return outcome_of_errno(error, Request::open);
   if (fstat(held, &open) != 0) return outcome_of_errno(errno, Request::other);
-  return same_file(named, open) ? Outcome{} : refused(Refusal::sharing_violation);
+  return same_file(named, open) ? Outcome{}
+                                : refused(Refusal::sharing_violation, Detail::replaced_meanwhile);
 }
 
 }  // namespace quillmar

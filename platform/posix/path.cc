@@ -5,7 +5,7 @@ namespace quillmar {
 DiskPath disk_path(std::string_view name) {
   DiskPath disk;
   if (name.find('\0') != std::string_view::npos) {
-    disk.outcome = refused(Refusal::name_not_acceptable);
+    disk.outcome = refused(Refusal::name_not_acceptable, Detail::nul_in_name);
     return disk;
   }
   bool letter = (name.size() >= 2) &&
@@ -24,7 +24,7 @@ DiskPath disk_path(std::string_view name) {
   std::size_t end = disk.path.size();
   while (end > last_start && disk.path[end - 1] == ' ') --end;
   disk.path.resize(end);
-  if (disk.path.empty()) disk.outcome = refused(Refusal::name_not_acceptable);
+  if (disk.path.empty()) disk.outcome = refused(Refusal::name_not_acceptable, Detail::empty_name);
   return disk;
 }
 

@@ -18,10 +18,10 @@ constexpr const char* kCapabilityAttribute = "security.capability";
 Outcome refuse_privileged_file(Handle handle, const struct stat& status) {
   mode_t mode = status.st_mode;
   if ((mode & S_ISUID) || ((mode & S_ISGID) && (mode & S_IXGRP)))
-    return refused(Refusal::access_denied);
+    return refused(Refusal::access_denied, Detail::privileged_file);
   if (!(mode & (S_IXUSR | S_IXGRP | S_IXOTH))) return {};
   if (getxattr(reopening_name(handle).c_str(), kCapabilityAttribute, nullptr, 0) >= 0)
-    return refused(Refusal::access_denied);
+    return refused(Refusal::access_denied, Detail::privileged_file);
   // No such attribute, or a file system that keeps none.
   if (errno == ENODATA || errno == ENOTSUP) return {};
   return outcome_of_errno(errno, Request::other);

@@ -15,7 +15,7 @@ bool shared(const struct stat& directory) {
 Outcome judge_shared_entry(const struct stat& directory, const struct stat& entry) {
   if (!shared(directory)) return {};
   bool owner = entry.st_uid == geteuid() || entry.st_uid == directory.st_uid;
-  return owner ? Outcome{} : refused(Refusal::access_denied);
+  return owner ? Outcome{} : refused(Refusal::access_denied, Detail::planted_entry);
 }
 
 }  // namespace quillmar

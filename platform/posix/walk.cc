@@ -101,8 +101,9 @@ class Walker {
     last_ = last;
     links_ = std::move(root.links);
     if (!root.outcome.ok()) return failed(root.outcome);
-    if (!root.exists) return failed(refused(Refusal::invalid_drive));
-    if (!S_ISDIR(root.status.st_mode)) return failed(refused(Refusal::path_not_found));
+    if (!root.exists) return failed(refused(Refusal::invalid_drive, Detail::no_drive));
+    if (!S_ISDIR(root.status.st_mode))
+      return failed(refused(Refusal::path_not_found, Detail::drive_not_directory));
     drive_root_ = root.status;
     directory_path_ = root.path();
     directory_ = std::move(root.entry);
@@ -277,7 +278,8 @@ Place look_again(const Place& place) {
 Outcome judge_links(const Place& place, uid_t acting) {
   for (const LinkOnTheWay& link : place.links) {
     bool owner = link.owner == 0 || link.owner == acting;
-    if (!owner || others_may_write(link.directory, acting)) return refused(Refusal::access_denied);
+    if (!owner || others_may_write(link.directory, acting))
+      return refused(Refusal::access_denied, Detail::planted_link);
   }
   return {};
 }

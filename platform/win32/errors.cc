@@ -4,7 +4,9 @@
 
 namespace quillmar {
 
-Outcome outcome_of_win32_error(unsigned long error) {
+namespace {
+
+Outcome outcome_without_code(unsigned long error) {
   switch (error) {
     case ERROR_SUCCESS:
       return {};
@@ -70,6 +72,12 @@ Outcome outcome_of_win32_error(unsigned long error) {
     default:
       return refused(Refusal::other);
   }
+}
+
+}  // namespace
+
+Outcome outcome_of_win32_error(unsigned long error) {
+  return with_code(outcome_without_code(error), static_cast<int>(error));
 }
 
 }  // namespace quillmar

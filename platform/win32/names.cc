@@ -23,8 +23,11 @@ std::size_t character_length(std::wstring_view text) {
 
 Result<std::wstring> wide_name(std::string_view name) {
   Outcome not_a_name = refused(Refusal::name_not_acceptable);
-  if (name.size() > kLongestName || name.find('\0') != std::string_view::npos)
-    return {{}, not_a_name};
+  if (name.size() > kLongestName)
+    return {{}, refused(Refusal::name_not_acceptable, Detail::name_too_long)};
+  // A character of the command line that the OEM code page lacks is a NUL.
+  if (name.find('\0') != std::string_view::npos)
+    return {{}, refused(Refusal::name_not_acceptable, Detail::nul_in_name)};
   if (name.empty()) return {{}, {}};
   int size = static_cast<int>(name.size());
   int length = MultiByteToWideChar(CP_OEMCP, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);

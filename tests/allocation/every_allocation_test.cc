@@ -212,7 +212,8 @@ std::set<int> step_locations() {
 }
 
 TEST(EveryAllocation, RunningOutOfMemoryIsError14AtAStepAndLeavesTheFilesSound) {
-  static const std::regex report(R"(Error 14  at pgm-ctr: (\d+) \n)");
+  static const std::regex report(
+      R"(Error 14  at pgm-ctr: (\d+) \nquillmar: ([^\n]*: )?the program's own memory is exhausted\n)");
   for (const PassLayout& layout : kPassLayouts) {
     MemoryFileSystem start = lay_out_pass(layout);
     PassRules rules(layout, start, pass_received_paths());

@@ -8,6 +8,7 @@
 #include "failure/step.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/pass_scenario.h"
+#include "tests/support/reason_line.h"
 
 namespace quillmar::testing {
 

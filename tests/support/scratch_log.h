@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/reason_line.h"
 #include "tests/support/run_quillmar.h"
 
 namespace quillmar::testing {

@@ -14,6 +14,7 @@
 
 #include "driver/usage_screen.h"
 #include "tests/support/files.h"
+#include "tests/support/reason_line.h"
 #include "tests/support/run_quillmar.h"
 #include "tests/support/scratch_log.h"
 #include "tests/wine/example_run.h"
@@ -160,7 +161,7 @@ TEST_P(WineAttributes, StopsTheRunAndLeavesTheLog) {
 
   ProgramRun run = this->run();
   EXPECT_EQ(run.status, c.error);
-  EXPECT_EQ(run.errors, windows_report(c.error, c.step));
+  EXPECT_EQ(without_reason(run.errors), windows_report(c.error, c.step));
   EXPECT_EQ(get(c.file), bytes_before);
   EXPECT_EQ(get("bink.log"), lines(log));
   EXPECT_EQ(redated("in/a.txt"), c.reached != Reached::before_the_pass);
@@ -198,6 +199,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AttributeCase>& info) { return info.param.test_name; });
 
 // A hidden received file is no obstacle: the open finds it as any other.
+// The reason line gives the system's own message for the code a request
+// met, on one line: without its line end and closing period.
+TEST_F(WineFiles, TheReasonLineGivesTheSystemsMessage) {
+  ProgramRun run = this->run({"missing.log"});
+  EXPECT_EQ(run.status, 53);
+  std::string start = windows_report(53, 1) + "quillmar: missing.log: ";
+  ASSERT_TRUE(run.errors.starts_with(start)) << run.errors;
+  std::string words = run.errors.substr(start.size());
+  ASSERT_TRUE(words.ends_with("\r\n")) << words;
+  words.resize(words.size() - 2);
+  EXPECT_FALSE(words.empty());
+  EXPECT_EQ(words.find_first_of("\r\n"), std::string::npos) << words;
+  EXPECT_FALSE(words.ends_with(".")) << words;
+  EXPECT_NE(words, "refused by the system");
+}
+
 TEST_F(WineFiles, AHiddenReceivedFileIsRedated) {
   put("in/a.txt", "aaa");
   std::string line = received_line("in/a.txt");
@@ -277,7 +294,7 @@ TEST_P(WineFailures, StopWithTheErrorThatWindowsGives) {
 
   ProgramRun run = this->run({filled_in(c.argument)});
   EXPECT_EQ(run.status, c.error);
-  EXPECT_EQ(run.errors, windows_report(c.error, c.step));
+  EXPECT_EQ(without_reason(run.errors), windows_report(c.error, c.step));
   EXPECT_EQ(get("bink.log"), lines({line}));
   EXPECT_EQ(directory_entries(at("in")), (std::vector<std::string>{"subdir"}));
   std::vector<std::string> entries = entries_before;
@@ -347,7 +364,8 @@ TEST_P(WineJournalIsTheLog, IsRefusedWhenTheJournalIsOpened) {
 
   ProgramRun run = this->run({filled_in(c.argument)});
   EXPECT_EQ(run.status, 75);
-  EXPECT_EQ(run.errors, windows_report(75, 2));
+  EXPECT_EQ(run.errors,
+            windows_report(75, 2) + "quillmar: quillmar.log: the journal is the log itself\r\n");
   EXPECT_EQ(get("quillmar.log"), log);
   EXPECT_FALSE(redated("in/a.txt"));
   EXPECT_EQ(directory_entries(dir.path()), entries);
@@ -386,7 +404,7 @@ TEST_P(WineCommandTail, IsTakenAsItStands) {
 
   ProgramRun run = run_quillmar(dir.path(), {});
   EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.errors, c.errors);
+  EXPECT_EQ(without_reason(run.errors), c.errors);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(get("bink.log"), lines({c.marked ? marked_line(line) : line}));
   EXPECT_EQ(redated("in/a.txt"), c.marked);
@@ -412,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WineFiles, TheKeyboardWithoutAConsoleIsNoUnit) {
   ProgramRun run = this->run({"KYBD:"});
   EXPECT_EQ(run.status, 57);
-  EXPECT_EQ(run.errors, windows_report(57, 6));
+  EXPECT_EQ(without_reason(run.errors), windows_report(57, 6));
   EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{"QUILLMAR.LOG"});
   EXPECT_EQ(get("QUILLMAR.LOG"), "");
 }
@@ -429,7 +447,7 @@ TEST_F(WineFiles, AConsoleWithoutAWindowIsNoDisplay) {
 
   ProgramRun failure = run({"missing.log"});
   EXPECT_EQ(failure.status, 53);
-  EXPECT_EQ(failure.errors, windows_report(53, 1));
+  EXPECT_EQ(without_reason(failure.errors), windows_report(53, 1));
   EXPECT_EQ(directory_entries(dir.path()), std::vector<std::string>{});
 }
 

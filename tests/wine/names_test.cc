@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/reason_line.h"
 #include "tests/support/run_command.h"
 #include "tests/support/run_quillmar.h"
 #include "tests/support/scratch_log.h"
@@ -88,7 +89,7 @@ TEST_P(WineNames, ReachTheFileTheyName) {
   ProgramRun run = run_in(at(c.directory), {argument});
   bool completed = c.error == 0;
   EXPECT_EQ(run.status, c.error);
-  EXPECT_EQ(run.errors, completed ? "" : windows_report(c.error, c.step));
+  EXPECT_EQ(without_reason(run.errors), completed ? "" : windows_report(c.error, c.step));
   EXPECT_EQ(get(from + c.log), lines({completed ? marked_line(line) : line}));
   EXPECT_EQ(contents(from + "QUILLMAR.LOG"),
             completed ? lines({marked_line(line)}) : "(no such file)");

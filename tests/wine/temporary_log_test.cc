@@ -16,6 +16,7 @@
 
 #include "platform/file_system.h"
 #include "tests/support/files.h"
+#include "tests/support/reason_line.h"
 #include "tests/support/run_quillmar.h"
 #include "tests/support/scratch_log.h"
 #include "tests/wine/background_program.h"
@@ -56,7 +57,7 @@ class WineTemporaryLog : public WineFiles {
   void expect_refused_before_the_pass(const ProgramRun& run, int error, int step,
                                       const std::string& name) {
     EXPECT_EQ(run.status, error);
-    EXPECT_EQ(run.errors, windows_report(error, step));
+    EXPECT_EQ(without_reason(run.errors), windows_report(error, step));
     EXPECT_EQ(get(name), lines(log));
     EXPECT_FALSE(redated("in/a.txt"));
     EXPECT_EQ(get("quillmar.log"), journal);
@@ -301,7 +302,7 @@ TEST_P(WineLogHeldOpen, StopsTheRunAndLeavesTheLog) {
   ProgramRun run = this->run({c.argument});
   bool early = c.step <= 4;
   EXPECT_EQ(run.status, 51);
-  EXPECT_EQ(run.errors, windows_report(51, c.step));
+  EXPECT_EQ(without_reason(run.errors), windows_report(51, c.step));
   EXPECT_EQ(get(c.argument), lines(log));
   EXPECT_EQ(redated("in/a.txt"), !early);
   EXPECT_EQ(get("quillmar.log"), journal + (early ? "" : lines({marked_line(log[0])})));
@@ -380,7 +381,7 @@ TEST_F(WineTemporaryLog, ALinkToALogOnAnotherFileSystemGives74) {
   std::string after = read_file(target);
   std::filesystem::remove_all(made);
   EXPECT_EQ(run.status, 74);
-  EXPECT_EQ(run.errors, windows_report(74, 5));
+  EXPECT_EQ(without_reason(run.errors), windows_report(74, 5));
   EXPECT_EQ(after, lines(log));
   EXPECT_EQ(link_target(at("bink.log")), target);
   EXPECT_FALSE(redated("in/a.txt"));
@@ -459,7 +460,7 @@ TEST_F(WineTwoRuns, TheSecondStopsWhileTheFirstHoldsTheTemporaryLog) {
   ProgramRun second = run({"bink"});
   first->resume();
   EXPECT_EQ(second.status, 51);
-  EXPECT_EQ(second.errors, windows_report(51, 4));
+  EXPECT_EQ(without_reason(second.errors), windows_report(51, 4));
   EXPECT_EQ(get("bink"), second_log);
   EXPECT_FALSE(redated("in/b.txt"));
   expect_first_run_completed(*first);
@@ -480,7 +481,7 @@ TEST_F(WineTwoRuns, AFileSwappedInUnderTheTemporaryNameNeverBecomesTheLog) {
 
   ProgramRun finished = first->finish();
   EXPECT_EQ(finished.status, 51);
-  EXPECT_EQ(finished.errors, windows_report(51, 34));
+  EXPECT_EQ(without_reason(finished.errors), windows_report(51, 34));
   EXPECT_TRUE(get("bink.log") == first_log) << "the log is not as it was";
   EXPECT_EQ(get("BINK.$$$"), "chosen by another program\r\n");
 }
