@@ -6,8 +6,10 @@
 
 namespace quillmar {
 
-// A failure on its way to the failure report. Nothing catches it but the
-// program's end, which shows the report and closes the files.
+// A failure on its way to the failure report. Two places catch it: the
+// program's end, which shows the report and closes the files, and the look
+// at the old log right after the swap, which puts the old log back and lets
+// the stop go on.
 struct Stop {
   int error;  // the number shown
   Step step;
@@ -19,5 +21,16 @@ struct Stop {
 [[noreturn]] void stop_with_error(Error error, Step step, Detail detail = Detail::none);
 // A refusal or a medium failure, turned into its error number.
 [[noreturn]] void stop_with_error(Outcome outcome, Step step);
+
+// Goes on when the request went well, else stops with its outcome.
+inline void check(Outcome outcome, Step step) {
+  if (!outcome.ok()) stop_with_error(outcome, step);
+}
+// The answer of a request that went well; else stops with its outcome.
+template <typename T>
+T checked(Result<T> result, Step step) {
+  check(result.outcome, step);
+  return result.value;
+}
 
 }  // namespace quillmar

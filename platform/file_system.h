@@ -21,6 +21,10 @@ struct FileId {
 
 enum class Access { read, write, append, read_write };
 
+inline bool writes(Access access) {
+  return access != Access::read;
+}
+
 // What an open does with the file that the path names, or with its absence.
 enum class Opening {
   existing,         // the file must exist

@@ -101,6 +101,11 @@ struct Outcome {
 inline Outcome refused(Refusal refusal, Detail detail = Detail::none) {
   return Outcome{refusal, MediumFailure::none, 0, detail};
 }
+// A file or a directory on its path that does not exist.
+inline bool names_nothing(const Outcome& outcome) {
+  return outcome == refused(Refusal::file_not_found) || outcome == refused(Refusal::path_not_found);
+}
+
 inline Outcome failed(MediumFailure medium) {
   return Outcome{Refusal::none, medium, 0, Detail::none};
 }

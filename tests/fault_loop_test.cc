@@ -54,11 +54,6 @@ int table_number(const Cause& cause) {
   return number(cause.short_write ? Error::medium_full : error_number(cause.outcome));
 }
 
-bool names_nothing(const Cause& cause) {
-  return cause.outcome == refused(Refusal::file_not_found) ||
-         cause.outcome == refused(Refusal::path_not_found);
-}
-
 bool changes_file(Call call) {
   return call == Call::write || call == Call::write_at || call == Call::stamp_empty_file ||
          call == Call::copy_attributes;
@@ -95,7 +90,7 @@ const char* pass_over_reason(const PassLayout& layout, const std::vector<Request
     if (!changed_since_flush(requests, index)) return "closing a file flushed since it changed";
   }
   if (request.call == Call::identity && request.path == layout.temporary_log &&
-      names_nothing(cause))
+      names_nothing(cause.outcome))
     return "no file under the temporary name, which so is not the log";
   return nullptr;
 }
@@ -105,7 +100,7 @@ const char* pass_over_reason(const PassLayout& layout, const std::vector<Request
 // before it reports it, and a lasting fault may strike that one first.
 int other_number(const PassLayout& layout, const Request& request, const Cause& cause) {
   // No file under the log's name at the last look: the log was moved away.
-  if (request.call == Call::identity && request.path == layout.log && names_nothing(cause))
+  if (request.call == Call::identity && request.path == layout.log && names_nothing(cause.outcome))
     return number(Error::log_changed);
   return 0;
 }

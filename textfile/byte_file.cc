@@ -15,7 +15,7 @@ void OpenFileTable::open_byte_file(FileNumber number, std::string_view path, Ste
   made->system_device = !made->device && fs_.names_system_device(path);
   if (!made->device && !made->system_device) {
     Result<Handle> opened = fs_.open(path, Access::read_write, Opening::existing_or_new);
-    if (!opened.ok()) stop_with_error(opened.outcome, step);
+    check(opened.outcome, step);
     made->handle = opened.value;
   }
   add(std::move(made));
@@ -33,7 +33,7 @@ std::string OpenFileTable::read_bytes(FileNumber number, std::size_t count, Step
   Entry& found = entry(number, step);
   std::string bytes = needing_memory(step, [&] { return std::string(count, '\0'); });
   Result<std::size_t> read = fs_.read_at(*found.handle, position, bytes.data(), count);
-  if (!read.ok()) stop_with_error(read.outcome, step);
+  check(read.outcome, step);
   bytes.resize(read.value);
   found.position = position + read.value;
   return bytes;
@@ -48,7 +48,7 @@ void OpenFileTable::write_bytes(FileNumber number, std::string_view bytes, Step 
   std::uint64_t position = file_position(number, step);
   Entry& found = entry(number, step);
   Result<std::size_t> written = fs_.write_at(*found.handle, position, bytes);
-  if (!written.ok()) stop_with_error(written.outcome, step);
+  check(written.outcome, step);
   if (written.value < bytes.size()) stop_with_error(Error::medium_full, step);
   found.position = position + bytes.size();
 }
@@ -56,7 +56,7 @@ void OpenFileTable::write_bytes(FileNumber number, std::string_view bytes, Step 
 void OpenFileTable::stamp_empty_file(FileNumber number, Step step) {
   file_position(number, step);
   Outcome stamped = fs_.stamp_empty_file(*entry(number, step).handle);
-  if (!stamped.ok()) stop_with_error(stamped, step);
+  check(stamped, step);
 }
 
 }  // namespace quillmar

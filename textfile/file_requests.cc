@@ -7,24 +7,6 @@
 
 namespace quillmar {
 
-namespace {
-
-template <typename T>
-T checked(Result<T> result, Step step) {
-  if (!result.ok()) stop_with_error(result.outcome, step);
-  return result.value;
-}
-
-void check(Outcome outcome, Step step) {
-  if (!outcome.ok()) stop_with_error(outcome, step);
-}
-
-bool names_nothing(Outcome outcome) {
-  return outcome == refused(Refusal::file_not_found) || outcome == refused(Refusal::path_not_found);
-}
-
-}  // namespace
-
 void OpenFileTable::act_for_owner_of(std::string_view name, Step step) {
   if (device_named(name)) return;
   check(fs_.act_for_owner_of(name), step);

@@ -18,7 +18,7 @@ class OpenFileTable::EntrySource : public BlockSource {
 
   Fetched fetch(char* into, std::size_t capacity, Step step) override {
     Result<std::size_t> read = fs_.read(handle_, into, capacity);
-    if (!read.ok()) stop_with_error(read.outcome, step);
+    check(read.outcome, step);
     // A device gives what it has; only a disk file's short read marks its end.
     return Fetched{read.value, device_ ? read.value == 0 : read.value < capacity};
   }

@@ -100,7 +100,7 @@ void OpenFileTable::open_text_file(std::string_view name, Mode mode, FileNumber 
       return;
     }
     Result<Handle> opened = fs_.open(name, access_for(mode), opening_for(mode));
-    if (!opened.ok()) stop_with_error(opened.outcome, step);
+    check(opened.outcome, step);
     made->handle = opened.value;
     Entry& entry = add(std::move(made));
     if (mode == Mode::write) entry.buffer = std::make_unique<WriteBuffer>(fs_, opened.value);
@@ -117,7 +117,7 @@ void OpenFileTable::start_reading(Entry& entry, Handle handle, Step step) {
 Handle OpenFileTable::device_handle(Entry& entry, Access access, Step step) {
   if (!entry.handle) {
     Result<Handle> opened = fs_.open_device(*entry.device, access);
-    if (!opened.ok()) stop_with_error(opened.outcome, step);
+    check(opened.outcome, step);
     entry.handle = opened.value;
   }
   return *entry.handle;
@@ -177,7 +177,7 @@ void OpenFileTable::write_line(FileNumber number, std::string_view line, Step by
   });
   found.written += line_with_end_.size();
   Result<std::size_t> written = fs_.write(*found.handle, line_with_end_);
-  if (!written.ok()) stop_with_error(written.outcome, bytes_step);
+  check(written.outcome, bytes_step);
   if (written.value < line.size()) stop_with_error(Error::medium_full, bytes_step);
   if (written.value < line_with_end_.size()) stop_with_error(Error::medium_full, line_end_step);
 }
@@ -217,7 +217,7 @@ void OpenFileTable::close_file(FileNumber number, Step step) {
   std::unique_ptr<Entry> closing = std::move(*owned);
   entries_.erase(owned);
   Outcome closed = release(*closing);
-  if (!closed.ok()) stop_with_error(closed, step);
+  check(closed, step);
 }
 
 void OpenFileTable::close_all_files() {

@@ -9,7 +9,7 @@ namespace quillmar {
 
 void write_or_stop(FileSystem& fs, Handle handle, std::string_view bytes, Step step) {
   Result<std::size_t> written = fs.write(handle, bytes);
-  if (!written.ok()) stop_with_error(written.outcome, step);
+  check(written.outcome, step);
   if (written.value < bytes.size()) stop_with_error(Error::medium_full, step);
 }
 

@@ -35,10 +35,6 @@ int access_flags(Access access) {
   return O_RDONLY;
 }
 
-bool writes(Access access) {
-  return access != Access::read;
-}
-
 Outcome last_error(Request request) {
   return outcome_of_errno(errno, request);
 }

@@ -23,10 +23,6 @@ Outcome last_error() {
   return outcome_of_win32_error(GetLastError());
 }
 
-bool writes(Access access) {
-  return access != Access::read;
-}
-
 // A handle for appending has FILE_APPEND_DATA without FILE_WRITE_DATA, so
 // that the system puts every write at the file's end as it then stands,
 // after what other programs appended meanwhile. Such a handle may still be

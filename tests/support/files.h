@@ -23,6 +23,9 @@ class ScratchDirectory {
   std::string path_;
 };
 
+// Everything a descriptor gives until its end.
+std::string read_all(int fd);
+
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);  // without following a symbolic link

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 namespace quillmar::testing {
 
@@ -28,16 +29,28 @@ pid_t start_held_at(const std::string& directory, const char* request, long numb
            QUILLMAR_BINARY, "bink.log", nullptr);
     _exit(127);
   }
-  auto sits_at = [number](pid_t pid) {
+  // Every traced request stops the program for a moment at its entry; only
+  // the held one stops it for long. So it sits there once the same request,
+  // with the same arguments, is seen on several looks a while apart.
+  auto request_now = [](pid_t pid) {
     std::ifstream now("/proc/" + std::to_string(pid) + "/syscall");
-    long current = -1;
-    return now >> current && current == number;
+    std::string line;
+    std::getline(now, line);
+    return line;
   };
+  auto is_number = [number](const std::string& line) {
+    return line.starts_with(std::to_string(number) + " ");
+  };
+  std::string seen;
+  int looks = 0;
   for (int i = 0; i < 1000; ++i, usleep(5000)) {
     std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) +
                            "/children");
     pid_t child = 0;
-    if (children >> child && sits_at(child)) return tracer;
+    std::string now = children >> child ? request_now(child) : std::string();
+    looks = is_number(now) && now == seen ? looks + 1 : 0;
+    seen = now;
+    if (looks == 10) return tracer;
   }
   kill(tracer, SIGKILL);
   waitpid(tracer, nullptr, 0);

@@ -12,10 +12,6 @@ std::string parent_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-bool writes(Access access) {
-  return access != Access::read;
-}
-
 // What a power loss leaves of a file or a directory: the first `count` changes survive.
 std::size_t surviving(const MemoryFileSystem::Survival& survival, std::size_t count) {
   return count == 0 ? 0 : std::min(survival(count), count);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "tests/support/files.h"
+
 namespace quillmar::testing {
 
 namespace {
@@ -45,14 +47,6 @@ std::string program_for(const std::optional<RunAs>& as) {
   if (!as) return QUILLMAR_BINARY;
   static ReachableCopy copy;
   return copy.path();
-}
-
-std::string read_all(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  return text;
 }
 
 }  // namespace

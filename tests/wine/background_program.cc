@@ -14,18 +14,6 @@
 
 namespace quillmar::testing {
 
-namespace {
-
-std::string read_all(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  return text;
-}
-
-}  // namespace
-
 BackgroundProgram::BackgroundProgram(const std::string& directory,
                                      const std::vector<std::string>& command) {
   int input[2];
