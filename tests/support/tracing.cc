@@ -22,6 +22,13 @@ std::vector<std::string> command_of(const TracedRun& run) {
   return command;
 }
 
+// Moves a descriptor to `standard`, so that the program inherits no other.
+void put_on(int descriptor, int standard) {
+  if (descriptor < 0 || descriptor == standard) return;
+  dup2(descriptor, standard);
+  close(descriptor);
+}
+
 }  // namespace
 
 pid_t start_traced(const TracedRun& run) {
@@ -33,8 +40,8 @@ pid_t start_traced(const TracedRun& run) {
   if (tracer != 0) return tracer;
   setsid();
   if (chdir(run.directory.c_str()) != 0) _exit(126);
-  dup2(open("/dev/null", O_RDONLY), 0);
-  dup2(open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+  put_on(open("/dev/null", O_RDONLY), 0);
+  put_on(open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
   execv(argv[0], argv.data());
   _exit(127);
 }
