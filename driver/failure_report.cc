@@ -9,7 +9,7 @@ namespace quillmar {
 
 ReportText::ReportText(const Stop& stop) {
   append("Error");
-  append_number(stop.error);
+  append_number(number(stop.error));
   append(" at pgm-ctr:");
   append_number(location(stop.step));
 }

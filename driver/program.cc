@@ -35,7 +35,7 @@ int run_program(std::string_view tail, FileSystem& fs, Display& display, ErrorOu
   } catch (const Stop& stop) {
     show_failure_report(console, stop, names);
     files.close_all_files();
-    return end_program(console, stop.error);
+    return end_program(console, number(stop.error));
   }
   return end_program(console, 0);
 }

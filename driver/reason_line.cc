@@ -73,8 +73,8 @@ std::string_view words_of(Detail detail) {
 }
 
 // For the program's own stops that need no more words than their number.
-std::string_view words_of(int error) {
-  switch (static_cast<Error>(error)) {
+std::string_view words_of(Error error) {
+  switch (error) {
     case Error::device_has_no_position:
       return "a device, which has no position";
     case Error::no_program_memory:

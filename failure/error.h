@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 namespace quillmar {
 
 // Every error number the program can report, each written here and nowhere
@@ -31,27 +34,52 @@ enum class Error : int {
   log_changed = refused,
 };
 
-inline constexpr Error kEveryError[] = {
-    Error::device_has_no_position,
-    Error::no_memory_for_request,
-    Error::no_program_memory,
-    Error::out_of_paper,
-    Error::refused,
-    Error::no_such_file,
-    Error::device_used_wrongly,
-    Error::file_number_open,
-    Error::unit_not_recognised,
-    Error::medium_full,
-    Error::past_end_of_file,
-    Error::name_not_acceptable,
-    Error::no_handle_left,
-    Error::write_protected,
-    Error::drive_not_ready,
-    Error::medium_fault,
-    Error::other_drive,
-    Error::access_denied,
-    Error::no_such_directory,
-};
+// Whether `error` is one of the errors above. The switch has no default, so
+// the build stops at an error left out of it (-Werror=switch, set for this
+// floor); kEveryError is made from it, and so holds every error.
+constexpr bool is_error(Error error) {
+  switch (error) {
+    case Error::device_has_no_position:
+    case Error::no_memory_for_request:
+    case Error::no_program_memory:
+    case Error::out_of_paper:
+    case Error::refused:
+    case Error::no_such_file:
+    case Error::device_used_wrongly:
+    case Error::file_number_open:
+    case Error::unit_not_recognised:
+    case Error::medium_full:
+    case Error::past_end_of_file:
+    case Error::name_not_acceptable:
+    case Error::no_handle_left:
+    case Error::write_protected:
+    case Error::drive_not_ready:
+    case Error::medium_fault:
+    case Error::other_drive:
+    case Error::access_denied:
+    case Error::no_such_directory:
+      return true;
+  }
+  return false;
+}
+
+// An error number is the program's exit status.
+inline constexpr int kHighestErrorNumber = 255;
+
+constexpr std::size_t error_count() {
+  std::size_t count = 0;
+  for (int n = 1; n <= kHighestErrorNumber; ++n) count += is_error(static_cast<Error>(n));
+  return count;
+}
+
+// Every error, in the order of their numbers.
+inline constexpr std::array<Error, error_count()> kEveryError = [] {
+  std::array<Error, error_count()> every{};
+  std::size_t next = 0;
+  for (int n = 1; n <= kHighestErrorNumber; ++n)
+    if (is_error(static_cast<Error>(n))) every[next++] = static_cast<Error>(n);
+  return every;
+}();
 
 constexpr int number(Error error) {
   return static_cast<int>(error);

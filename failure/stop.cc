@@ -7,11 +7,11 @@ namespace quillmar {
 void stop_with_error(Error error, Step step, Detail detail) {
   Outcome own;
   own.detail = detail;
-  throw Stop{number(error), step, own};
+  throw Stop{error, step, own};
 }
 
 void stop_with_error(Outcome outcome, Step step) {
-  throw Stop{number(error_number(outcome)), step, outcome};
+  throw Stop{error_number(outcome), step, outcome};
 }
 
 }  // namespace quillmar

@@ -11,7 +11,7 @@ namespace quillmar {
 // at the old log right after the swap, which puts the old log back and lets
 // the stop go on.
 struct Stop {
-  int error;  // the number shown
+  Error error;  // its number is shown, and is the exit status
   Step step;
   // What the request met, for the reason given with the report; for the
   // program's own stops only the detail, if any.

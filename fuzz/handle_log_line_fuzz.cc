@@ -76,7 +76,7 @@ class Run {
       files_.open_text_file(kTemporaryName, line_by_line ? Mode::append : Mode::write,
                             FileNumber::temporary_log, Step::open_temporary_log_dotted);
     } catch (const Stop& stop) {
-      property_failed("opening the files stopped with error " + std::to_string(stop.error));
+      property_failed("opening the files stopped with error " + std::to_string(number(stop.error)));
     }
     journal_ = recording_.opened(kJournalName);
     temporary_ = recording_.opened(kTemporaryName);
@@ -151,12 +151,12 @@ bool Run::handle(const LogLine& line, const ExpectedLine& expected) {
   std::string context = "line " + shown(expected.bytes);
   check_received_files_kept(fs_, context);
   if (expected.refusal) {
-    if (!stopped || stopped->error != expected.refusal->error ||
+    if (!stopped || number(stopped->error) != expected.refusal->error ||
         stopped->step != expected.refusal->step)
       property_failed(context + ": the rules stop it with error " +
                       std::to_string(expected.refusal->error) + " at step " +
                       std::to_string(location(expected.refusal->step)) + ", handling gave " +
-                      (stopped ? std::to_string(stopped->error) + " at step " +
+                      (stopped ? std::to_string(number(stopped->error)) + " at step " +
                                      std::to_string(location(stopped->step))
                                : std::string("no stop")));
     for (const RecordingFileSystem::Request& request : recording_.requests())
@@ -166,7 +166,7 @@ bool Run::handle(const LogLine& line, const ExpectedLine& expected) {
     return false;
   }
   if (stopped)
-    property_failed(context + ": stopped with error " + std::to_string(stopped->error) +
+    property_failed(context + ": stopped with error " + std::to_string(number(stopped->error)) +
                     " at step " + std::to_string(location(stopped->step)));
   check_requests(expected);
   std::string_view journal = file(kJournalName).bytes;
@@ -203,7 +203,7 @@ void Run::handle_log_file_line(const std::string& log) {
     if (files_.at_end_of_file(FileNumber::log, Step::test_log_end)) return;
     line = files_.read_line(FileNumber::log, Step::read_log_line);
   } catch (const Stop& stop) {
-    property_failed("reading the log stopped with error " + std::to_string(stop.error));
+    property_failed("reading the log stopped with error " + std::to_string(number(stop.error)));
   }
   if (model.lines.empty()) property_failed("a line was read from a log that the rules find empty");
   // The pass writes a line that a mark cuts as it stands, without handling it.

@@ -116,7 +116,7 @@ void run(std::string_view input) {
     }
     reader.copy_after_mark(after_mark, Step::read_after_mark, Step::write_after_mark);
   } catch (const Stop& stop) {
-    property_failed("the reader stopped with error " + std::to_string(stop.error) +
+    property_failed("the reader stopped with error " + std::to_string(number(stop.error)) +
                     " before the end of the data");
   }
   if (!source.ended()) property_failed("the reader finished without reaching the physical end");
@@ -128,8 +128,8 @@ void run(std::string_view input) {
     reader.read_line(Step::read_log_line);
     property_failed("a line was read after the end of the data");
   } catch (const Stop& stop) {
-    if (stop.error != 62 || stop.step != Step::read_log_line)
-      property_failed("reading at the end stopped with " + std::to_string(stop.error) +
+    if (stop.error != Error::past_end_of_file || stop.step != Step::read_log_line)
+      property_failed("reading at the end stopped with " + std::to_string(number(stop.error)) +
                       " instead of 62");
   }
 

@@ -246,13 +246,17 @@ TEST(UsageScreen, TheCursorEndsOnTheLastUsageLine) {
 }
 
 TEST(FailureReportText, EachNumberHasASignPositionAndATrailingBlank) {
-  EXPECT_EQ(ReportText(Stop{53, Step::open_received, {}}).text(), "Error 53  at pgm-ctr: 12 ");
-  EXPECT_EQ(ReportText(Stop{53, Step::open_received, {}}).text().size(), 25u);
-  EXPECT_EQ(ReportText(Stop{53, Step::open_log, {}}).text(), "Error 53  at pgm-ctr: 1 ");
-  EXPECT_EQ(ReportText(Stop{5, Step::ask_received_position, {}}).text(),
+  EXPECT_EQ(ReportText(Stop{Error::no_such_file, Step::open_received, {}}).text(),
+            "Error 53  at pgm-ctr: 12 ");
+  EXPECT_EQ(ReportText(Stop{Error::no_such_file, Step::open_received, {}}).text().size(), 25u);
+  EXPECT_EQ(ReportText(Stop{Error::no_such_file, Step::open_log, {}}).text(),
+            "Error 53  at pgm-ctr: 1 ");
+  EXPECT_EQ(ReportText(Stop{Error::device_has_no_position, Step::ask_received_position, {}}).text(),
             "Error 5  at pgm-ctr: 13 ");
-  EXPECT_EQ(ReportText(Stop{255, Step::flush_directories, {}}).text(),
-            "Error 255  at pgm-ctr: 36 ");
+  // No error has it, but an exit status can be no wider.
+  EXPECT_EQ(
+      ReportText(Stop{static_cast<Error>(kHighestErrorNumber), Step::flush_directories, {}}).text(),
+      "Error 255  at pgm-ctr: 36 ");
 }
 
 TEST(FailureReport, StandsOnTheLineBelowTheCursor) {
@@ -290,7 +294,8 @@ TEST(FailureReport, StandsOnTheLineBelowTheCursor) {
     Screen screen(80, 6, c.cursor);
     screen.fill();
     if (c.blank_line) screen.display.set_text(c.cursor.line, "      ");
-    show_failure_report(screen.console, Stop{53, Step::open_received, {}}, RunNames{});
+    show_failure_report(screen.console, Stop{Error::no_such_file, Step::open_received, {}},
+                        RunNames{});
     EXPECT_EQ(screen.lines(), c.lines);
     EXPECT_EQ(screen.finish(), c.after);
     int report_line = c.after.line;
@@ -301,7 +306,8 @@ TEST(FailureReport, StandsOnTheLineBelowTheCursor) {
 
 TEST(FailureReport, ReachingTheLastColumnContinuesOnTheNextLine) {
   Screen screen(20, 6, {1, 15});
-  show_failure_report(screen.console, Stop{53, Step::open_received, {}}, RunNames{});
+  show_failure_report(screen.console, Stop{Error::no_such_file, Step::open_received, {}},
+                      RunNames{});
   EXPECT_EQ(screen.lines(),
             (std::vector<std::string>{"", "Error 53  at pgm-ctr", ": 12", "", "", ""}));
   EXPECT_EQ(screen.finish(), (Position{3, 6}));
@@ -347,9 +353,10 @@ TEST(ConsoleWriter, ShowsScreenDeviceBytes) {
 TEST(PlainText, TheReportIsFollowedByTheReasonLine) {
   std::string line = "+ 22 Dec 13:00:01 BINK Received-ZMod in/REPORT.TXT";
   Screen screen(80, 25, {10, 5}, false);
-  show_failure_report(screen.console,
-                      Stop{53, Step::open_received, refused(Refusal::file_not_found)},
-                      RunNames{"bink.log", {}, line});
+  show_failure_report(
+      screen.console,
+      Stop{Error::no_such_file, Step::open_received, refused(Refusal::file_not_found)},
+      RunNames{"bink.log", {}, line});
   screen.console.finish();
   EXPECT_EQ(screen.plain.text(),
             "Error 53  at pgm-ctr: 12 \nquillmar: in/REPORT.TXT: No such file or directory\n");

@@ -13,6 +13,7 @@
 
 #include "tests/support/scratch_log.h"
 #include "tests/support/traced_requests.h"
+#include "tests/support/tracing.h"
 
 namespace quillmar::testing {
 namespace {
@@ -99,21 +100,21 @@ class Trace {
 class FlushOrder : public ScratchLogTest {
  public:
   void SetUp() override {
-    if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+    if (!have_strace()) GTEST_SKIP() << "needs strace";
   }
 
   // Runs the binary under strace in cwd; the trace, read back. Every request
   // is traced: each one that makes a descriptor says what it stands for.
   Trace traced_run(const std::string& cwd, const std::string& argument,
                    const std::string& injection = "") {
-    std::string trace = at("trace");
-    // LeakSanitizer cannot work under ptrace.
-    std::string command =
-        "cd '" + cwd + "' && ASAN_OPTIONS=detect_leaks=0 setsid -w strace -f -qq " +
-        (injection.empty() ? "" : "-e inject=" + injection + " ") + "-o '" + trace + "' '" +
-        QUILLMAR_BINARY + "' '" + argument + "' </dev/null 2>'" + at("errors") + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << read_file(at("errors"));
-    return Trace(parse(read_file(trace), cwd));
+    TracedRun run(cwd);
+    run.arguments = {argument};
+    run.trace = at("trace");
+    run.follow_forks = true;
+    run.errors = at("errors");
+    if (!injection.empty()) run.injections = {injection};
+    EXPECT_EQ(run_traced(run), 0) << read_file(at("errors"));
+    return Trace(parse(read_file(run.trace), cwd));
   }
 
   // Each file must reach stable storage after its last change and before

@@ -17,6 +17,7 @@
 #include "platform/posix/file_system.h"
 #include "tests/support/scratch_log.h"
 #include "tests/support/traced_requests.h"
+#include "tests/support/tracing.h"
 
 namespace quillmar::testing {
 namespace {
@@ -140,7 +141,7 @@ bool opened_to_list(const TracedRequest& request) {
 // After the first name in capitals, the index answers for the directory:
 // no failed open, no listing, only the requests that re-date each file.
 TEST_F(LetterCaseOnDisk, ADirectoryIsListedOnceForEveryNameInIt) {
-  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "needs strace";
   constexpr int kFiles = 40;
   std::vector<std::string> log;
   char name[32];
@@ -156,10 +157,9 @@ TEST_F(LetterCaseOnDisk, ADirectoryIsListedOnceForEveryNameInIt) {
   }
   put("bink.log", lines(log));
   std::string trace = at("trace");
-  std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -o '" +
-                        trace + "' '" + std::string(QUILLMAR_BINARY) +
-                        "' bink.log </dev/null 2>/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  TracedRun run(dir.path());
+  run.trace = trace;
+  ASSERT_EQ(run_traced(run), 0);
   std::string text = read_file(trace);
   std::vector<TracedRequest> requests = traced_requests(text, dir.path());
   const std::string inbound = at("inbound");

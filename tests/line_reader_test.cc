@@ -141,7 +141,7 @@ TEST(LineReader, ReadingAtTheEndOfTheDataIsError62) {
     reader.read_line(Step::read_log_line);
     FAIL() << "read past the end";
   } catch (const Stop& stop) {
-    EXPECT_EQ(stop.error, 62);
+    EXPECT_EQ(number(stop.error), 62);
     EXPECT_EQ(stop.step, Step::read_log_line);
   }
 }

@@ -17,6 +17,7 @@
 
 #include "tests/support/reason_line.h"
 #include "tests/support/scratch_log.h"
+#include "tests/support/tracing.h"
 
 namespace quillmar::testing {
 namespace {
@@ -290,7 +291,7 @@ TEST_F(OwnerRights, TheNewLogAndANewJournalAreNoMoreOpenThanTheLog) {
 // it) stops the run there, the log as it was, rather than leave a file of
 // the log's lines open to another user.
 TEST_F(OwnerRights, AnInheritedACLThatCannotBeRemovedStopsTheRun) {
-  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "needs strace";
   struct Case {
     const char* what;
     const char* directory;  // whose default ACL gives another user access
@@ -312,15 +313,12 @@ TEST_F(OwnerRights, AnInheritedACLThatCannotBeRemovedStopsTheRun) {
         "setfacl -m d:u:" + std::to_string(kMember) + ":rw '" + at(c.directory) + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) GTEST_SKIP() << "needs setfacl (the acl package)";
     std::string log = get("srv/bbs/binkley/binkley.log");
-    // LeakSanitizer cannot work under ptrace.
-    command = "cd '" + at("srv/bbs") +
-              "' && ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null "
-              "-e inject=fremovexattr:error=EACCES:when=1 '" +
-              std::string(QUILLMAR_BINARY) + "' binkley/binkley.log </dev/null 2>'" + at("errors") +
-              "'";
-    int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 75);
+    TracedRun refused(at("srv/bbs"));
+    refused.arguments = {"binkley/binkley.log"};
+    refused.injections = {"fremovexattr:error=EACCES:when=1"};
+    refused.follow_forks = true;
+    refused.errors = at("errors");
+    EXPECT_EQ(run_traced(refused), 75);
     EXPECT_EQ(without_reason(get("errors")), report(75, c.step));
     EXPECT_EQ(get("srv/bbs/binkley/binkley.log"), log);
     EXPECT_FALSE(has_acl(at("srv/bbs/binkley/binkley.log")));

@@ -21,6 +21,7 @@
 
 #include "tests/support/held_run.h"
 #include "tests/support/scratch_log.h"
+#include "tests/support/tracing.h"
 
 namespace quillmar::testing {
 namespace {
@@ -50,12 +51,11 @@ class PassOnDisk : public ScratchLogTest {
     put("bink.log", kLogToReplace);
     std::filesystem::remove(at("quillmar.log"));
     std::string trace = at("fcntl.trace");
-    // LeakSanitizer cannot work under ptrace.
-    std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -o '" +
-                          trace + "' -e trace=fcntl '" + std::string(QUILLMAR_BINARY) +
-                          "' bink.log </dev/null 2>/dev/null";
     std::vector<int> questions;
-    if (std::system(command.c_str()) != 0) return questions;
+    TracedRun run(dir.path());
+    run.trace = trace;
+    run.requests = "fcntl";
+    if (run_traced(run) != 0) return questions;
     std::istringstream lines(read_file(trace));
     int place = 0;
     for (std::string line; std::getline(lines, line);) {
@@ -445,18 +445,19 @@ TEST_F(PassOnDisk, ASecondRunMeetingTheFirstsOpenLogStopsBeforeReDating) {
   put("in/b.txt", "b");
   const std::vector<std::string> received = {received_line("in/a.txt"), received_line("in/b.txt")};
   put("bink.log", kSession + lines(received));
-  std::string binary = QUILLMAR_BINARY;
-  std::string command =
-      "cd '" + dir.path() +
-      "' && { ASAN_OPTIONS=detect_leaks=0 setsid -w strace -qq -o /dev/null " +
-      "-P quillmar.log -e trace=openat -e inject=openat:delay_enter=1000000:when=1 '" + binary +
-      "' bink.log 2>first </dev/null; echo $? >first.status; } & sleep 0.3; cd '" + dir.path() +
-      "' && setsid -w '" + binary + "' bink.log 2>second </dev/null; echo $? >second.status; wait";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(get("first.status"), "0\n");
+  TracedRun slowed(dir.path());
+  slowed.requests = "openat";
+  slowed.injections = {"openat:delay_enter=1000000:when=1"};
+  slowed.path = "quillmar.log";
+  slowed.errors = "first";
+  pid_t first = start_traced(slowed);
+  ASSERT_GT(first, 0);
+  usleep(300000);
+  ProgramRun second = run();
+  EXPECT_EQ(exit_status(first), 0);
   EXPECT_EQ(get("first"), "");
-  EXPECT_EQ(get("second.status"), "51\n");
-  EXPECT_EQ(without_reason(get("second")), report(51, 3));
+  EXPECT_EQ(second.status, 51);
+  EXPECT_EQ(without_reason(second.errors), report(51, 3));
   EXPECT_EQ(get("bink.log"),
             kSession + lines({marked_line(received[0]), marked_line(received[1])}));
   EXPECT_EQ(get("quillmar.log"), lines({marked_line(received[0]), marked_line(received[1])}));

@@ -24,11 +24,11 @@ std::string received(const std::string& path) {
 Stop own(Error error, Step step, Detail detail = Detail::none) {
   Outcome outcome;
   outcome.detail = detail;
-  return Stop{number(error), step, outcome};
+  return Stop{error, step, outcome};
 }
 
 Stop met(Outcome outcome, Step step) {
-  return Stop{number(error_number(outcome)), step, outcome};
+  return Stop{error_number(outcome), step, outcome};
 }
 
 // Both lines of standard error, with the log named logs/bink.log.

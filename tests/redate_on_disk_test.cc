@@ -17,6 +17,7 @@
 
 #include "tests/support/scratch_log.h"
 #include "tests/support/traced_requests.h"
+#include "tests/support/tracing.h"
 
 namespace quillmar::testing {
 namespace {
@@ -27,11 +28,9 @@ class RedateOnDisk : public ScratchLogTest {
   // failed.
   std::string traced_run() {
     std::string trace = at("trace");
-    // LeakSanitizer cannot work under ptrace.
-    std::string command = "cd '" + dir.path() + "' && ASAN_OPTIONS=detect_leaks=0 strace -o '" +
-                          trace + "' '" + std::string(QUILLMAR_BINARY) +
-                          "' bink.log </dev/null 2>/dev/null";
-    if (std::system(command.c_str()) != 0) return "";
+    TracedRun run(dir.path());
+    run.trace = trace;
+    if (run_traced(run) != 0) return "";
     return read_file(trace);
   }
 };
@@ -392,7 +391,7 @@ std::size_t after_journal_line(const std::vector<TracedRequest>& requests,
 // system adds the question of its type and the copy of its descriptor that
 // the flush of the file system goes through.
 TEST_F(RedateOnDisk, ReDatingAFileOneDirectoryDownMakesSixteenRequestsOfTheFileSystem) {
-  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "needs strace";
   put("in/first.txt", "f");
   put("in/report.txt", "r");
   put("bink.log", lines({received_line("in/first.txt"), received_line("in/report.txt")}));
@@ -435,7 +434,7 @@ TEST_F(RedateOnDisk, ReDatingAFileOneDirectoryDownMakesSixteenRequestsOfTheFileS
 // its length is asked once more and it is cut to that length, which stamps
 // it, in place of the write: seventeen requests one directory down.
 TEST_F(RedateOnDisk, StampingAnEmptyFileOneDirectoryDownMakesSeventeenRequestsOfTheFileSystem) {
-  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "needs strace";
   put("in/first.txt", "f");
   put("in/empty.txt", "");
   put("bink.log", lines({received_line("in/first.txt"), received_line("in/empty.txt")}));
@@ -483,7 +482,7 @@ int file_system_requests_of_second(const std::vector<TracedRequest>& requests,
 // it is. The first received file, in the same directory, has taken the
 // requests made once per file system.
 TEST_F(RedateOnDisk, ReDatingAFileMakesTheRequestsItsPlaceAndKindCost) {
-  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!have_strace()) GTEST_SKIP() << "needs strace";
   struct Row {
     const char* name;
     std::string first;    // as the log names it, and so on disk in lower case

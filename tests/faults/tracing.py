@@ -35,6 +35,10 @@ IDENTITY = {"setgroups", "setresgid", "setresuid"}
 # Requests that cannot fail, and so get no fault.
 CANNOT_FAIL = {"sync"}
 
+# What every traced run of the program needs, shared with the C++ tests.
+RUN_TRACED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
+                          "run-traced")
+
 LINE = re.compile(r"^(\d+) +(\w+)\((.*)\) += (.*)$")
 
 
@@ -165,14 +169,13 @@ class Run:
 def run(binary, directory, argument, injections=(), trace_name=".trace"):
     """Runs the binary in directory; the trace is kept beside it, outside."""
     trace_path = directory.rstrip("/") + trace_name
-    command = ["strace", "-f", "-qq", "-o", trace_path]
+    command = [RUN_TRACED, "--follow-forks"]
     for inject in injections:
-        command += ["-e", "inject=" + inject]
-    command += [binary, argument]
-    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+        command += ["--inject", inject]
+    command += [trace_path, binary, argument]
     child = subprocess.Popen(command, cwd=directory, stdin=subprocess.DEVNULL,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             start_new_session=True, env=env)
+                             start_new_session=True)
     try:
         output, errors = child.communicate(timeout=60)
     except subprocess.TimeoutExpired:

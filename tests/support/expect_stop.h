@@ -11,7 +11,7 @@
       statement;                                                                      \
       ADD_FAILURE() << #statement " did not stop the program";                        \
     } catch (const ::quillmar::Stop& stop) {                                          \
-      EXPECT_EQ(stop.error, expected_error) << #statement;                            \
+      EXPECT_EQ(::quillmar::number(stop.error), expected_error) << #statement;        \
       EXPECT_EQ(::quillmar::location(stop.step), ::quillmar::location(expected_step)) \
           << #statement;                                                              \
     }                                                                                 \
