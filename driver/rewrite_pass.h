@@ -44,10 +44,10 @@ namespace quillmar {
 //   the file system cannot swap, the log and the journal are closed and the
 //   copy is renamed over the log: the look before was the last.
 //
-// * After a swap comes the last look at the old log. Grown, held by another
-//   program, or a look that fails, it is put back by a second swap, both
-//   directories are flushed, and the run stops; the copy lies under the
-//   temporary name again.
+// * After a swap comes the last look at the old log. If it has grown or is
+//   held by another program, or if the look fails, it is put back by a
+//   second swap, both directories are flushed, and the run stops; the copy
+//   lies under the temporary name again.
 //
 // * Otherwise the old log is removed under the temporary name and every file
 //   closed. The directories of both names are flushed: until then a power
@@ -55,16 +55,18 @@ namespace quillmar {
 //
 // What a stop leaves under the temporary name:
 //
-// * before the copy is opened: nothing of this run's; a file that a stopped
-//   run left there stays until an open removes it;
-// * from the open until the swap or the rename, either of them failing, or
-//   after the old log was put back: the copy, whole or in part, readable by
-//   its owner alone (a copy that took the log's bits is made so again when it
-//   is closed), and the log as it was; the next run removes the copy;
-// * when the put back fails, or the removal of the old log: the old log, with
-//   the new one in its place;
-// * after the removal of the old log or of an unneeded copy: nothing, though
-//   a power loss before the directories are flushed may bring it back.
+// * before the copy is made, a failed open included: nothing of this run's;
+//   what a stopped run left there stays unless the open removed it;
+// * from then until the copy is swapped, renamed or removed, a failure of
+//   any of these included, and once the old log is put back: the copy, whole
+//   or in part, readable by its owner alone (a copy that took the log's bits
+//   is made so again when it is closed), and the old log in the log's place;
+//   the next run removes the copy;
+// * when the old log cannot be put back (Step::restore_log) or removed
+//   (Step::remove_old_log): the old log, the new one lying in its place; the
+//   next run takes it for a leftover and removes it;
+// * once the old log or an unneeded copy is removed: nothing, though a power
+//   loss before the directories are flushed may undo the changes of names.
 class RewritePass {
  public:
   // The names the pass works with stay in `names` for the failure report.
