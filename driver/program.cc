@@ -30,7 +30,7 @@ int run_program(std::string_view tail, FileSystem& fs, Display& display, ErrorOu
     if (argument.empty()) {
       show_usage_screen(console);
     } else {
-      run_rewrite_pass(files, names);
+      RewritePass(files, names).run();
     }
   } catch (const Stop& stop) {
     show_failure_report(console, stop, names);
