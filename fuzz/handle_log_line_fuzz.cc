@@ -20,10 +20,10 @@
 #include "fuzz/expected_line.h"
 #include "fuzz/fixture.h"
 #include "fuzz/received_model.h"
-#include "fuzz/recording_file_system.h"
 #include "fuzz/reference_reader.h"
 #include "received/handle_log_line.h"
 #include "tests/support/memory_file_system.h"
+#include "tests/support/recording_file_system.h"
 #include "textfile/open_file_table.h"
 
 namespace quillmar::fuzz {
@@ -114,12 +114,13 @@ class Run {
 void Run::check_requests(const ExpectedLine& expected) {
   bool temporary_written = false;
   bool journal_written = false;
-  for (const RecordingFileSystem::Request& request : recording_.requests()) {
-    std::string what = std::string(request.name) + " on handle " + std::to_string(request.handle);
-    bool write = std::string_view(request.name) == "write";
+  for (const Request& request : recording_.requests()) {
+    std::string what =
+        std::string(name_of(request.call)) + " on handle " + std::to_string(request.handle);
+    bool write = request.call == Call::write;
     if (!expected.marked) {
       bool allowed = (write && request.handle == temporary_) ||
-                     (std::string_view(request.name) == "read" && request.handle == log_);
+                     (request.call == Call::read && request.handle == log_);
       if (!allowed) property_failed("a line copied unchanged made the request " + what);
       continue;
     }
@@ -159,8 +160,8 @@ bool Run::handle(const LogLine& line, const ExpectedLine& expected) {
                       (stopped ? std::to_string(number(stopped->error)) + " at step " +
                                      std::to_string(location(stopped->step))
                                : std::string("no stop")));
-    for (const RecordingFileSystem::Request& request : recording_.requests())
-      if (std::string_view(request.name) == "write" &&
+    for (const Request& request : recording_.requests())
+      if (request.call == Call::write &&
           (request.handle == journal_ || request.handle == temporary_))
         property_failed(context + ": a refused line was written");
     return false;

@@ -16,16 +16,16 @@
 #include <vector>
 
 #include "failure/error_numbers.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/pass_rules.h"
 #include "tests/support/pass_scenario.h"
+#include "tests/support/recording_file_system.h"
 
 namespace quillmar::testing {
 namespace {
 
-using Call = MemoryFileSystem::Call;
-using Persistence = MemoryFileSystem::Persistence;
-using Request = MemoryFileSystem::Request;
+using Persistence = FaultyFileSystem::Persistence;
 using Log = PassRules::Log;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -153,7 +153,7 @@ std::size_t swap_index(const PassLayout& layout, const std::vector<Request>& req
   return kNone;
 }
 
-void inject(MemoryFileSystem& fs, const Fault& fault) {
+void inject(FaultyFileSystem& fs, const Fault& fault) {
   if (fault.cause.short_write) {
     fs.write_one_byte_short(fault.occurrence, fault.persistence);
   } else {
@@ -203,8 +203,7 @@ std::vector<std::string> problems_after(const PassRules& rules, MemoryFileSystem
 }
 
 std::string fault_name(const Fault& fault) {
-  return std::string(MemoryFileSystem::name_of(fault.call)) + " #" +
-         std::to_string(fault.occurrence) +
+  return std::string(name_of(fault.call)) + " #" + std::to_string(fault.occurrence) +
          (fault.persistence == Persistence::once ? "" : " and later") + ", " + fault.cause.name;
 }
 
@@ -226,18 +225,20 @@ TEST_P(FaultLoop, EveryFaultIsReportedByTheTablesOrPassedOverAndLeavesTheFilesSo
       for (int occurrence = 1;; ++occurrence) {
         Fault fault{call, cause, occurrence, persistence};
         MemoryFileSystem fs = start.copy_of_files();
-        inject(fs, fault);
-        PassRun run = run_pass(fs, layout.log);
-        Expected expecting = fs.faults_met() == 0 ? Expected{{0}, kNone, {}}
-                                                  : expected(layout, rules.clean_requests(), fault);
+        FaultyFileSystem faulty(fs);
+        inject(faulty, fault);
+        PassRun run = run_pass(faulty, fs, layout.log);
+        Expected expecting = faulty.faults_met() == 0
+                                 ? Expected{{0}, kNone, {}}
+                                 : expected(layout, rules.clean_requests(), fault);
         for (const std::string& problem : problems_after(rules, fs, run, expecting))
           ADD_FAILURE() << layout.name << ", " << fault_name(fault) << ": " << problem;
-        if (fs.faults_met() > 0) ++faults;
-        if (fs.faults_met() > 0 && run.status == 0) {
+        if (faulty.faults_met() > 0) ++faults;
+        if (faulty.faults_met() > 0 && run.status == 0) {
           ++ended;
           for (const std::string& reason : expecting.reasons) ++passed_over[reason];
         }
-        if (fs.count(call) < occurrence) break;  // the run met no such request
+        if (faulty.count(call) < occurrence) break;  // the run met no such request
       }
     }
   }
@@ -246,8 +247,8 @@ TEST_P(FaultLoop, EveryFaultIsReportedByTheTablesOrPassedOverAndLeavesTheFilesSo
   if (std::any_of(made.begin(), made.end(), [&](const Request& r) { return r.call == call; })) {
     EXPECT_GT(faults, 0);
   }
-  std::cout << layout.name << " " << MemoryFileSystem::name_of(call) << ": " << faults
-            << " faults, " << ended << " passed over";
+  std::cout << layout.name << " " << name_of(call) << ": " << faults << " faults, " << ended
+            << " passed over";
   for (const auto& [reason, count] : passed_over) std::cout << "; " << count << " " << reason;
   std::cout << "\n";
 }
@@ -270,28 +271,30 @@ TEST(FaultLoopCleanRun, DoesWhatTheLinesOfTheLogSay) {
   }
 }
 
+// A question of names alone cannot fail, and so has no faults to sweep.
 TEST(FaultLoopCoverage, EveryKindOfRequestThatACleanRunMakesIsSwept) {
   for (const PassLayout& layout : kPassLayouts) {
     MemoryFileSystem fs = lay_out_pass(layout);
-    run_pass(fs, layout.log);
-    for (Call call : fs.calls())
-      EXPECT_NE(std::find(std::begin(MemoryFileSystem::kEveryCall),
-                          std::end(MemoryFileSystem::kEveryCall), call),
-                std::end(MemoryFileSystem::kEveryCall))
-          << MemoryFileSystem::name_of(call);
+    RecordingFileSystem recording(fs);
+    run_pass(recording, fs, layout.log);
+    for (Call call : recording.calls()) {
+      if (!can_fail(call)) continue;
+      EXPECT_NE(std::find(std::begin(kEveryFallibleCall), std::end(kEveryFallibleCall), call),
+                std::end(kEveryFallibleCall))
+          << name_of(call);
+    }
   }
 }
 
 std::vector<Setting> every_setting() {
   std::vector<Setting> settings;
   for (const PassLayout& layout : kPassLayouts)
-    for (Call call : MemoryFileSystem::kEveryCall) settings.emplace_back(&layout, call);
+    for (Call call : kEveryFallibleCall) settings.emplace_back(&layout, call);
   return settings;
 }
 
 std::string setting_name(const ::testing::TestParamInfo<Setting>& info) {
-  return std::string(std::get<0>(info.param)->name) + "_" +
-         MemoryFileSystem::name_of(std::get<1>(info.param));
+  return std::string(std::get<0>(info.param)->name) + "_" + name_of(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRequest, FaultLoop, ::testing::ValuesIn(every_setting()),

@@ -7,12 +7,11 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/memory_file_system.h"
 
 namespace quillmar {
 namespace {
-
-using Call = MemoryFileSystem::Call;
 
 class LetterCaseIndexTest : public ::testing::Test {
  protected:
@@ -27,10 +26,11 @@ class LetterCaseIndexTest : public ::testing::Test {
     return answer.name.value_or("(none)");
   }
 
-  int listings() const { return fs.count(Call::list_directory); }
+  int listings() const { return faulty.count(Call::list_directory); }
 
   MemoryFileSystem fs;
-  LetterCaseIndex index{fs};
+  FaultyFileSystem faulty{fs};
+  LetterCaseIndex index{faulty};
 };
 
 TEST_F(LetterCaseIndexTest, GivesTheNameAsWrittenElseTheFirstInByteOrder) {
@@ -72,7 +72,7 @@ TEST_F(LetterCaseIndexTest, TheCurrentDirectoryAndNestedOnesAreListedOnceEach) {
 
 TEST_F(LetterCaseIndexTest, ADirectoryThatCannotBeListedIsAFailureAndIsListedAgain) {
   put("in", {"a.txt"});
-  fs.fail(Call::list_directory, 1, failed(MediumFailure::read_fault));
+  faulty.fail(Call::list_directory, 1, failed(MediumFailure::read_fault));
   FoundName failed_look = index.look_up("in", "A.TXT");
   EXPECT_EQ(failed_look.outcome, failed(MediumFailure::read_fault));
   EXPECT_FALSE(index.holds("in"));
@@ -124,7 +124,7 @@ TEST_F(LetterCaseIndexTest, KeepsTheDirectoriesUsedMostRecentlyWithinItsBound) {
   put("huge", numbered(1000));
   // Room for two directories of 100 names (each 100 * (14 + 4) bytes and its
   // own name), not three, and never for the huge one.
-  LetterCaseIndex small(fs, 4000);
+  LetterCaseIndex small(faulty, 4000);
   auto listed = [&](const char* directory) {
     int before = listings();
     EXPECT_EQ(small.look_up(directory, "FILE00042.ZIP").name.value_or(""), "file00042.zip");
@@ -145,7 +145,7 @@ TEST_F(LetterCaseIndexTest, KeepsTheDirectoriesUsedMostRecentlyWithinItsBound) {
 
 TEST_F(LetterCaseIndexTest, AnIndexWithoutRoomSearchesEachListingAndKeepsNothing) {
   put("in", {"A.txt", "a.TXT"});
-  LetterCaseIndex fresh(fs, 0);
+  LetterCaseIndex fresh(faulty, 0);
   EXPECT_EQ(fresh.look_up("in", "A.TXT").name.value_or(""), "A.txt");
   EXPECT_EQ(fresh.look_up("in", "a.TXT").name.value_or(""), "a.TXT");
   EXPECT_EQ(listings(), 2);

@@ -150,17 +150,5 @@ TEST(MemoryFileSystem, OnlyAStampGivesAnEmptyFileADate) {
   EXPECT_EQ(fs.file("full").bytes, "x");
 }
 
-TEST(PowerLossModel, AfterTheCrashNothingChanges) {
-  MemoryFileSystem fs;
-  fs.add_file("log", "old");
-  fs.remember_durability();
-  fs.crash_at(2);
-  Handle log = opened(fs, "log");
-  EXPECT_FALSE(fs.write(log, "new").ok());
-  EXPECT_FALSE(fs.flush(log).ok());
-  EXPECT_EQ(fs.file("log").bytes, "old");
-  EXPECT_TRUE(fs.crashed());
-}
-
 }  // namespace
 }  // namespace quillmar

@@ -5,12 +5,11 @@
 #include <string>
 
 #include "tests/support/expect_stop.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/memory_file_system.h"
 
 namespace quillmar {
 namespace {
-
-using Call = MemoryFileSystem::Call;
 
 class Screen : public ScreenDevice {
  public:
@@ -21,8 +20,9 @@ class Screen : public ScreenDevice {
 class OpenFileTableTest : public ::testing::Test {
  protected:
   MemoryFileSystem fs;
+  FaultyFileSystem faulty{fs};
   Screen screen;
-  OpenFileTable files{fs, screen};
+  OpenFileTable files{faulty, screen};
   const Step step = Step::open_log;
 };
 
@@ -33,7 +33,7 @@ TEST_F(OpenFileTableTest, WritesEveryLineWithCarriageReturnAndLineFeed) {
   files.close_file(FileNumber::journal, step);
   EXPECT_EQ(fs.file("out").bytes, "a\r\n\r\n");
   // Appending writes each line as it comes, with its line end, in one request.
-  EXPECT_EQ(fs.count(Call::write), 2);
+  EXPECT_EQ(faulty.count(Call::write), 2);
 }
 
 TEST_F(OpenFileTableTest, WritingEmptiesAnExistingFileAndBuffersWhatFollows) {
@@ -42,9 +42,9 @@ TEST_F(OpenFileTableTest, WritingEmptiesAnExistingFileAndBuffersWhatFollows) {
   EXPECT_EQ(fs.file("out").bytes, "");
   std::string line(1000, 'x');
   for (int i = 0; i < 100; ++i) files.write_line(FileNumber::temporary_log, line, step, step);
-  EXPECT_EQ(fs.count(Call::write), 1);  // 65,536 of the 100,200 bytes so far
+  EXPECT_EQ(faulty.count(Call::write), 1);  // 65,536 of the 100,200 bytes so far
   files.hand_over(FileNumber::temporary_log, step);
-  EXPECT_EQ(fs.count(Call::write), 2);
+  EXPECT_EQ(faulty.count(Call::write), 2);
   EXPECT_EQ(fs.file("out").bytes.size(), 100u * 1002u);
 }
 
@@ -77,22 +77,22 @@ TEST_F(OpenFileTableTest, RefusesWhatTheTableDoesNotAllow) {
 
 TEST_F(OpenFileTableTest, ReportsAShortWriteAsAFullMedium) {
   files.open_text_file("out", Mode::append, FileNumber::journal, step);
-  fs.write_short(1, 2);
+  faulty.write_short(1, 2);
   EXPECT_STOP(files.write_line(FileNumber::journal, "abc", Step::journal_marked_bytes,
                                Step::journal_marked_line_end),
               61, Step::journal_marked_bytes);
-  fs.write_short(2, 1);
+  faulty.write_short(2, 1);
   EXPECT_STOP(files.write_line(FileNumber::journal, "", Step::journal_marked_bytes,
                                Step::journal_marked_line_end),
               61, Step::journal_marked_line_end);
 }
 
 TEST_F(OpenFileTableTest, TurnsRefusalsIntoErrorNumbers) {
-  fs.fail(Call::open, 1, refused(Refusal::access_denied));
+  faulty.fail(Call::open, 1, refused(Refusal::access_denied));
   EXPECT_STOP(files.open_text_file("x", Mode::append, FileNumber::journal, step), 75, step);
-  fs.fail(Call::open, 2, failed(MediumFailure::write_protected));
+  faulty.fail(Call::open, 2, failed(MediumFailure::write_protected));
   EXPECT_STOP(files.open_text_file("x", Mode::append, FileNumber::journal, step), 70, step);
-  fs.fail(Call::open, 3, Outcome{Refusal::access_denied, MediumFailure::drive_not_ready});
+  faulty.fail(Call::open, 3, Outcome{Refusal::access_denied, MediumFailure::drive_not_ready});
   EXPECT_STOP(files.open_text_file("x", Mode::append, FileNumber::journal, step), 71,
               step);                // the medium first
   EXPECT_EQ(fs.open_handles(), 0);  // nothing stays in the table after a failed open
@@ -102,12 +102,12 @@ TEST_F(OpenFileTableTest, FailsAtTheWriteThatFilledTheBuffer) {
   files.open_text_file("out", Mode::write, FileNumber::temporary_log, step);
   files.write_line(FileNumber::temporary_log, std::string(65000, 'a'), Step::write_line_bytes,
                    Step::write_line_end);
-  fs.fail(Call::write, 1, failed(MediumFailure::write_fault));
+  faulty.fail(Call::write, 1, failed(MediumFailure::write_fault));
   EXPECT_STOP(files.write_line(FileNumber::temporary_log, std::string(1000, 'b'),
                                Step::write_bundle_bytes, Step::write_bundle_line_end),
               72, Step::write_bundle_bytes);
   files.close_all_files();
-  EXPECT_EQ(fs.count(Call::write), 1);  // what failed is not offered again
+  EXPECT_EQ(faulty.count(Call::write), 1);  // what failed is not offered again
 }
 
 TEST_F(OpenFileTableTest, ClosingHandsOverWhatTheBufferHolds) {
@@ -121,7 +121,7 @@ TEST_F(OpenFileTableTest, ClosingHandsOverWhatTheBufferHolds) {
 TEST_F(OpenFileTableTest, ClosingAllGoesOnPastAFailure) {
   files.open_text_file("a", Mode::append, FileNumber::journal, step);
   files.open_text_file("b", Mode::append, FileNumber::temporary_log, step);
-  fs.fail(Call::close, 1, failed(MediumFailure::write_fault));
+  faulty.fail(Call::close, 1, failed(MediumFailure::write_fault));
   files.close_all_files();
   EXPECT_EQ(fs.open_handles(), 0);
 }
@@ -176,7 +176,7 @@ TEST_F(OpenFileTableTest, ByteModeMovesOneByteAtATimeAndRefusesDevices) {
   files.open_byte_file(FileNumber::received, "com1:9600", step);
   EXPECT_STOP(files.file_position(FileNumber::received, Step::ask_received_position), 5,
               Step::ask_received_position);
-  EXPECT_EQ(fs.count(Call::open_device), 0);  // nothing was opened
+  EXPECT_EQ(faulty.count(Call::open_device), 0);  // nothing was opened
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/program.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/memory_display.h"
 #include "tests/support/memory_error_output.h"
 #include "tests/support/memory_file_system.h"
@@ -16,7 +17,6 @@
 namespace quillmar {
 namespace {
 
-using Call = MemoryFileSystem::Call;
 using testing::without_reason;
 
 const std::string kSession = "+ 22 Dec 13:00:00 BINK Session with 1:234/5\r\n";
@@ -47,16 +47,16 @@ TEST(OutOfMemory, InARequestIsError14AtTheStepThatMadeIt) {
       {Call::remove, 1, 38, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(MemoryFileSystem::name_of(c.call)) + " #" +
-                 std::to_string(c.occurrence));
+    SCOPED_TRACE(std::string(name_of(c.call)) + " #" + std::to_string(c.occurrence));
     MemoryFileSystem fs;
     fs.add_directory("in");
     fs.add_file("bink.log", kLog);
     fs.add_file("in/report.txt", "report");
-    fs.before(c.call, c.occurrence, [] { throw std::bad_alloc(); });
+    FaultyFileSystem faulty(fs);
+    faulty.before(c.call, c.occurrence, [] { throw std::bad_alloc(); });
     MemoryDisplay display{80, 25, {25, 1}, false};
     MemoryErrorOutput plain;
-    EXPECT_EQ(run_program("bink.log", fs, display, plain), 14);
+    EXPECT_EQ(run_program("bink.log", faulty, display, plain), 14);
     EXPECT_EQ(without_reason(plain.text()),
               "Error 14  at pgm-ctr: " + std::to_string(c.step) + " \n");
     EXPECT_TRUE(plain.text().ends_with(": the program's own memory is exhausted\n"))

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/pass_rules.h"
 #include "tests/support/pass_scenario.h"
@@ -65,9 +66,8 @@ std::vector<Part> parts(int point) {
 std::string crash_point(const PassRules& rules, int point) {
   const auto& requests = rules.clean_requests();
   if (point > static_cast<int>(requests.size())) return "a crash after the run ended";
-  const MemoryFileSystem::Request& request = requests[point - 1];
-  return "a crash at request " + std::to_string(point) + " (" +
-         MemoryFileSystem::name_of(request.call) +
+  const Request& request = requests[point - 1];
+  return "a crash at request " + std::to_string(point) + " (" + name_of(request.call) +
          (request.path.empty() ? "" : " " + request.path) + ")";
 }
 
@@ -144,15 +144,23 @@ TEST_P(PowerLoss, LeavesTheLogWholeAndEveryMarkedLineJournaledAndReDated) {
   MemoryFileSystem start = starting_state(GetParam());
   PassRules rules(layout, start, pass_received_paths());
   ASSERT_EQ(rules.clean_run().status, 0) << rules.clean_run().report;
-  int requests = static_cast<int>(rules.clean_requests().size());
+  const std::vector<Request>& made = rules.clean_requests();
+  int requests = static_cast<int>(made.size());
+  int points = 0;
   int tried = 0;
   int both_names = 0;
   for (int point = 1; point <= requests + 1; ++point) {
+    // A question of names alone reaches no medium: a crash there is a crash
+    // at the request after it.
+    if (point <= requests && !can_fail(made[point - 1].call)) continue;
+    ++points;
     MemoryFileSystem fs = start.copy_of_files();
     fs.remember_durability();
-    fs.crash_at(point);
-    PassRun run = run_pass(fs, layout.log);
-    for (const Part& part : parts(point)) {
+    FaultyFileSystem faulty(fs);
+    faulty.crash_at(point);
+    PassRun run = run_pass(faulty, fs, layout.log);
+    for (const Part& part :
+         parts(points)) {  // seeded by the crash point's number among those tried
       ++tried;
       MemoryFileSystem left = fs.survivors(part.survival);
       for (const std::string& problem : problems_after_crash(rules, run, left, both_names))
@@ -163,7 +171,7 @@ TEST_P(PowerLoss, LeavesTheLogWholeAndEveryMarkedLineJournaledAndReDated) {
   if (directory(layout.log) == directory(layout.temporary_log)) {
     EXPECT_EQ(both_names, 0);  // one directory: a swap is one change of it
   }
-  std::cout << GetParam() << ": crash points " << requests + 1 << ", outcomes tried " << tried
+  std::cout << GetParam() << ": crash points " << points << ", outcomes tried " << tried
             << ", one file under both names " << both_names << "\n";
 }
 

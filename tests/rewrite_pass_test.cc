@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/program.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/memory_display.h"
 #include "tests/support/memory_error_output.h"
 #include "tests/support/memory_file_system.h"
@@ -15,7 +16,6 @@
 namespace quillmar {
 namespace {
 
-using Call = MemoryFileSystem::Call;
 using testing::without_reason;
 
 const std::string kSession = "+ 22 Dec 13:00:00 BINK Session with 1:234/5\r\n";
@@ -39,11 +39,22 @@ class RewritePassTest : public ::testing::Test {
     fs.add_file("in/notes.txt", "notes");
   }
 
-  int run(const std::string& tail = "bink.log") { return run_program(tail, fs, display, plain); }
+  int run(const std::string& tail = "bink.log") {
+    return run_program(tail, faulty, display, plain);
+  }
+
+  // The files as SetUp lays them out, with no fault set and no request made.
+  void start_again() {
+    fs = MemoryFileSystem();
+    faulty = FaultyFileSystem(fs);
+    plain = MemoryErrorOutput();
+    SetUp();
+  }
 
   std::string bytes(const std::string& path) { return fs.file(path).bytes; }
 
   MemoryFileSystem fs;
+  FaultyFileSystem faulty{fs};
   MemoryDisplay display{80, 25, {25, 1}, false};
   MemoryErrorOutput plain;
 };
@@ -78,13 +89,13 @@ TEST_F(RewritePassTest, ReDatingMakesFourRequestsOfThisFileSystem) {
   // From the received file's open to its close: open, read, write, close.
   // Its position is the table's own: asking it and setting it back ask
   // nothing of the file system.
-  const auto& calls = fs.calls();
+  const auto& calls = faulty.calls();
   auto first = std::find(calls.begin(), calls.end(), Call::read_at);
   ASSERT_NE(first, calls.end());
   std::vector<Call> around(first - 1, first + 3);
   EXPECT_EQ(around, (std::vector<Call>{Call::open, Call::read_at, Call::write_at, Call::close}));
-  EXPECT_EQ(fs.count(Call::read_at), 1);
-  EXPECT_EQ(fs.count(Call::write_at), 1);
+  EXPECT_EQ(faulty.count(Call::read_at), 1);
+  EXPECT_EQ(faulty.count(Call::write_at), 1);
 }
 
 // A write of no byte renews no date: an empty file is stamped instead, at the
@@ -94,22 +105,20 @@ TEST_F(RewritePassTest, AnEmptyReceivedFileIsStampedWhereAByteWouldBeWrittenBack
   fs.add_file("in/report.txt", "");
   fs.add_file("bink.log", kReport);
   EXPECT_EQ(run(), 0);
-  const auto& calls = fs.calls();
+  const auto& calls = faulty.calls();
   auto first = std::find(calls.begin(), calls.end(), Call::read_at);
   ASSERT_NE(first, calls.end());
   std::vector<Call> around(first - 1, first + 3);
   EXPECT_EQ(around,
             (std::vector<Call>{Call::open, Call::read_at, Call::stamp_empty_file, Call::close}));
-  EXPECT_EQ(fs.count(Call::write_at), 0);
+  EXPECT_EQ(faulty.count(Call::write_at), 0);
   EXPECT_NE(fs.file("in/report.txt").stamp, 0u);
   EXPECT_EQ(bytes("in/report.txt"), "");
   EXPECT_EQ(bytes("quillmar.log"), marked(kReport));
 
-  fs = MemoryFileSystem();
-  plain = MemoryErrorOutput();
-  SetUp();
+  start_again();
   fs.add_file("in/report.txt", "");
-  fs.fail(Call::stamp_empty_file, 1, failed(MediumFailure::write_fault));
+  faulty.fail(Call::stamp_empty_file, 1, failed(MediumFailure::write_fault));
   EXPECT_EQ(run(), 72);
   EXPECT_EQ(without_reason(plain.text()), "Error 72  at pgm-ctr: 16 \n");
   EXPECT_EQ(bytes("bink.log"), kLog);
@@ -138,9 +147,7 @@ TEST_F(RewritePassTest, ARunThatMarksNothingLeavesTheLogAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs = MemoryFileSystem();
-    plain = MemoryErrorOutput();
-    SetUp();
+    start_again();
     fs.add_file("bink.log", c.log);
     fs.add_file("bink.$$$", "left by a run that stopped\r\n");
     MemoryFileSystem::File before = fs.file("bink.log");
@@ -149,7 +156,7 @@ TEST_F(RewritePassTest, ARunThatMarksNothingLeavesTheLogAsItWas) {
     EXPECT_EQ(fs.file("bink.log").node != before.node, c.replaced);
     if (!c.replaced) {
       EXPECT_EQ(fs.file("bink.log"), before);  // its bytes and its date too
-      EXPECT_EQ(fs.count(Call::exchange) + fs.count(Call::replace), 0);
+      EXPECT_EQ(faulty.count(Call::exchange) + faulty.count(Call::replace), 0);
     }
     EXPECT_FALSE(fs.exists("bink.$$$"));
     EXPECT_TRUE(fs.exists("quillmar.log"));
@@ -159,7 +166,7 @@ TEST_F(RewritePassTest, ARunThatMarksNothingLeavesTheLogAsItWas) {
 
 TEST_F(RewritePassTest, AFailureToRemoveTheUnneededCopyLeavesTheLogAsItWas) {
   fs.add_file("bink.log", kSession);
-  fs.fail(Call::remove, 1, failed(MediumFailure::write_fault));
+  faulty.fail(Call::remove, 1, failed(MediumFailure::write_fault));
   EXPECT_EQ(run(), 72);
   EXPECT_EQ(without_reason(plain.text()), "Error 72  at pgm-ctr: 40 \n");
   EXPECT_EQ(bytes("bink.log"), kSession);
@@ -204,10 +211,8 @@ TEST_F(RewritePassTest, LeavesTheFilesAsTheStageOfTheFailureSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
     TearDown();
-    fs = MemoryFileSystem();
-    plain = MemoryErrorOutput();
-    SetUp();
-    fs.fail(c.call, c.occurrence, c.outcome);
+    start_again();
+    faulty.fail(c.call, c.occurrence, c.outcome);
     EXPECT_EQ(run(), std::stoi(c.report.substr(6)));
     EXPECT_EQ(without_reason(plain.text()), c.report);
     EXPECT_EQ(bytes("bink.log"), kLog);  // the log is never lost
@@ -229,7 +234,7 @@ TEST_F(RewritePassTest, WritesTheJournalBeforeTheTemporaryLog) {
   // The journal's write of the first marked line stops short of its line end
   // (the re-dating writes at an offset, no write of this kind): the temporary
   // log, written after the journal, never receives that line.
-  fs.write_short(1, kReport.size() - 2);
+  faulty.write_short(1, kReport.size() - 2);
   EXPECT_EQ(run(), 61);
   EXPECT_EQ(without_reason(plain.text()), "Error 61  at pgm-ctr: 19 \n");
   EXPECT_EQ(bytes("quillmar.log"), marked(kReport).substr(0, kReport.size() - 2));
@@ -241,7 +246,7 @@ TEST_F(RewritePassTest, WritesTheJournalBeforeTheTemporaryLog) {
 TEST_F(RewritePassTest, TheLineEndWhereAMarkCutALineHasAStepOfItsOwn) {
   const std::string cut(64 * 1024 - 1 - kSession.size(), 'c');
   fs.add_file("bink.log", kSession + cut + "\x1a" + kSession);
-  fs.fail(Call::write, 1, failed(MediumFailure::write_fault));
+  faulty.fail(Call::write, 1, failed(MediumFailure::write_fault));
   EXPECT_EQ(run(), 72);
   EXPECT_EQ(without_reason(plain.text()), "Error 72  at pgm-ctr: 39 \n");
 }
@@ -257,67 +262,63 @@ TEST_F(RewritePassTest, RefusesATemporaryNameThatIsTheLogItself) {
 TEST_F(RewritePassTest, RefusesToReplaceALogThatChangedDuringThePass) {
   struct Case {
     const char* change;
-    std::function<void(MemoryFileSystem&)> make;
+    std::function<void(MemoryFileSystem&, FaultyFileSystem&)> make;
     std::string log;  // what the log holds afterwards: never the rewritten copy
   } cases[] = {
       {"a line appended while the pass re-dates a file",
-       [](MemoryFileSystem& fs) {
-         fs.before(Call::read_at, 1, [&fs] { fs.file("bink.log").bytes += "appended\r\n"; });
+       [](MemoryFileSystem& fs, FaultyFileSystem& faulty) {
+         faulty.before(Call::read_at, 1, [&fs] { fs.file("bink.log").bytes += "appended\r\n"; });
        },
        kLog + "appended\r\n"},
       {"a new log under the old name",
-       [](MemoryFileSystem& fs) {
-         fs.before(Call::check_removable, 1, [&fs] { fs.add_file("bink.log", "new log\r\n"); });
+       [](MemoryFileSystem& fs, FaultyFileSystem& faulty) {
+         faulty.before(Call::check_removable, 1, [&fs] { fs.add_file("bink.log", "new log\r\n"); });
        },
        "new log\r\n"},
       {"opened by another program during the pass",
-       [](MemoryFileSystem& fs) {
-         fs.before(Call::read_at, 1, [&fs] { fs.file("bink.log").held_elsewhere = true; });
+       [](MemoryFileSystem& fs, FaultyFileSystem& faulty) {
+         faulty.before(Call::read_at, 1, [&fs] { fs.file("bink.log").held_elsewhere = true; });
        },
        kLog},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
-    fs = MemoryFileSystem();
-    plain = MemoryErrorOutput();
-    SetUp();
-    c.make(fs);
+    start_again();
+    c.make(fs, faulty);
     EXPECT_EQ(run(), 51);
     EXPECT_EQ(without_reason(plain.text()), "Error 51  at pgm-ctr: 33 \n");
     EXPECT_EQ(bytes("bink.log"), c.log);
-    EXPECT_EQ(fs.count(Call::exchange), 0);
+    EXPECT_EQ(faulty.count(Call::exchange), 0);
   }
 }
 
 TEST_F(RewritePassTest, PutsTheOldLogBackWhenAMailerWroteToItJustBeforeTheSwap) {
   // The line arrives after the last look before the swap.
-  fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
+  faulty.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
   EXPECT_EQ(run(), 51);
   EXPECT_EQ(without_reason(plain.text()), "Error 51  at pgm-ctr: 33 \n");
   EXPECT_EQ(bytes("bink.log"), kLog + "appended\r\n");
   EXPECT_EQ(bytes("bink.$$$"), kSession + marked(kReport) + kBundle + marked(kNotes));
-  EXPECT_EQ(fs.count(Call::exchange), 2);
+  EXPECT_EQ(faulty.count(Call::exchange), 2);
 }
 
 // The swap back changes the directories as the swap did, and is flushed as
 // the swap is; a failure of that flush is what the run reports.
 TEST_F(RewritePassTest, ThePutBackIsFlushedAndAFailedFlushIsTheReport) {
-  fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
+  faulty.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
   EXPECT_EQ(run(), 51);
-  const auto& calls = fs.calls();
+  const auto& calls = faulty.calls();
   auto swapped_back = std::find(calls.rbegin(), calls.rend(), Call::exchange);
   EXPECT_EQ(std::count(calls.rbegin(), swapped_back, Call::flush_directory), 2);
 
-  fs = MemoryFileSystem();
-  plain = MemoryErrorOutput();
-  SetUp();
-  fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
+  start_again();
+  faulty.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
   // The first flush of a directory is the journal's, before the swap.
-  fs.fail(Call::flush_directory, 2, failed(MediumFailure::write_fault));
+  faulty.fail(Call::flush_directory, 2, failed(MediumFailure::write_fault));
   EXPECT_EQ(run(), 72);
   EXPECT_EQ(without_reason(plain.text()), "Error 72  at pgm-ctr: 36 \n");
   EXPECT_EQ(bytes("bink.log"), kLog + "appended\r\n");  // put back all the same
-  EXPECT_EQ(fs.count(Call::exchange), 2);
+  EXPECT_EQ(faulty.count(Call::exchange), 2);
   EXPECT_EQ(fs.open_handles(), 0);
 }
 
@@ -325,7 +326,7 @@ TEST_F(RewritePassTest, ReplacesTheLogByARenameWhereTheFileSystemCannotSwap) {
   fs.cannot_swap();
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(bytes("bink.log"), kSession + marked(kReport) + kBundle + marked(kNotes));
-  EXPECT_EQ(fs.count(Call::replace), 1);
+  EXPECT_EQ(faulty.count(Call::replace), 1);
   EXPECT_FALSE(fs.exists("bink.$$$"));
 }
 
@@ -344,12 +345,10 @@ TEST_F(RewritePassTest, ReportsWhatFailsAfterTheSwap) {
        kSession + marked(kReport) + kBundle + marked(kNotes)},
   };
   for (const Case& c : cases) {
-    fs = MemoryFileSystem();
-    plain = MemoryErrorOutput();
-    SetUp();
+    start_again();
     if (c.call == Call::exchange)
-      fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
-    fs.fail(c.call, c.occurrence, failed(MediumFailure::write_fault));
+      faulty.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
+    faulty.fail(c.call, c.occurrence, failed(MediumFailure::write_fault));
     EXPECT_EQ(run(), 72);
     EXPECT_EQ(without_reason(plain.text()), c.report);
     EXPECT_EQ(bytes("bink.log"), c.log);
@@ -373,9 +372,7 @@ TEST_F(RewritePassTest, RefusesATemporaryNameOrAJournalThatCouldLoseTheLog) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs = MemoryFileSystem();
-    plain = MemoryErrorOutput();
-    SetUp();
+    start_again();
     fs.add_file(c.argument, kLog);
     EXPECT_EQ(run(c.argument), std::stoi(c.report.substr(6)));
     EXPECT_EQ(without_reason(plain.text()), c.report);
@@ -415,9 +412,7 @@ TEST_F(RewritePassTest, ATemporaryNameThatAnotherRunHoldsStopsTheRunBeforeAnyReD
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs = MemoryFileSystem();
-    plain = MemoryErrorOutput();
-    SetUp();
+    start_again();
     fs.add_file("bink.$$$", "another run's copy\r\n");
     c.make(fs.file("bink.$$$"));
     EXPECT_EQ(run(), std::stoi(c.report.substr(6)));
@@ -441,9 +436,7 @@ TEST_F(RewritePassTest, ALogHeldElsewhereStopsTheRunOnceItsCopyIsHeld) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs = MemoryFileSystem();
-    plain = MemoryErrorOutput();
-    SetUp();
+    start_again();
     c.make(fs.file("bink.log"));
     EXPECT_EQ(run(), 51);
     EXPECT_EQ(without_reason(plain.text()), "Error 51  at pgm-ctr: 3 \n");
@@ -460,22 +453,19 @@ TEST_F(RewritePassTest, ALogHeldElsewhereStopsTheRunOnceItsCopyIsHeld) {
 // has re-dated or journaled anything.
 TEST_F(RewritePassTest, TwoRunsOnOneLogHandleEveryLineOnce) {
   run();
-  const std::vector<Call> clean = fs.calls();
+  const std::vector<Call> clean = faulty.calls();
   const std::string rewritten = kSession + marked(kReport) + kBundle + marked(kNotes);
   for (std::size_t point = 0; point < clean.size(); ++point) {
     int occurrence =
         static_cast<int>(std::count(clean.begin(), clean.begin() + point + 1, clean[point]));
-    SCOPED_TRACE("the second run before the first's " +
-                 std::string(MemoryFileSystem::name_of(clean[point])) + " #" +
+    SCOPED_TRACE("the second run before the first's " + std::string(name_of(clean[point])) + " #" +
                  std::to_string(occurrence));
-    fs = MemoryFileSystem();
-    plain = MemoryErrorOutput();
-    SetUp();
+    start_again();
     MemoryDisplay second_display{80, 25, {25, 1}, false};
     MemoryErrorOutput second_plain;
     int second = -1;
-    fs.before(clean[point], occurrence,
-              [&] { second = run_program("bink.log", fs, second_display, second_plain); });
+    faulty.before(clean[point], occurrence,
+                  [&] { second = run_program("bink.log", fs, second_display, second_plain); });
     int first = run();
     ASSERT_NE(second, -1);
     EXPECT_TRUE(first == 0 || second == 0) << first << " and " << second;
@@ -511,13 +501,11 @@ TEST_F(RewritePassTest, ActsUnderTheTemporaryNameOnlyOnTheFileItHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs = MemoryFileSystem();
-    plain = MemoryErrorOutput();
-    SetUp();
+    start_again();
     if (c.call == Call::replace) fs.cannot_swap();
     if (c.occurrence == 2)  // a mailer's line makes the run swap back
-      fs.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
-    fs.before(c.call, c.occurrence, [&] { fs.add_file("bink.$$$", planted); });
+      faulty.before(Call::exchange, 1, [this] { fs.file("bink.log").bytes += "appended\r\n"; });
+    faulty.before(c.call, c.occurrence, [&] { fs.add_file("bink.$$$", planted); });
     EXPECT_EQ(run(), 51);
     EXPECT_EQ(without_reason(plain.text()), c.report);
     EXPECT_EQ(bytes("bink.log"), c.log);
@@ -530,24 +518,22 @@ TEST_F(RewritePassTest, ActsUnderTheTemporaryNameOnlyOnTheFileItHolds) {
 // a mailer wrote to it: the old log goes back in its place.
 TEST_F(RewritePassTest, ALookThatFailsRightAfterTheSwapPutsTheOldLogBack) {
   for (Call call : {Call::length, Call::held_elsewhere}) {
-    fs = MemoryFileSystem();
-    plain = MemoryErrorOutput();
-    SetUp();
+    start_again();
     // The looks before: one at the length, two for another holder (once the
     // copy is held, and before the swap).
-    fs.fail(call, call == Call::length ? 2 : 3, failed(MediumFailure::read_fault));
+    faulty.fail(call, call == Call::length ? 2 : 3, failed(MediumFailure::read_fault));
     EXPECT_EQ(run(), 72);
     EXPECT_EQ(without_reason(plain.text()), "Error 72  at pgm-ctr: 33 \n");
     EXPECT_EQ(bytes("bink.log"), kLog);
     EXPECT_EQ(bytes("bink.$$$"), kSession + marked(kReport) + kBundle + marked(kNotes));
-    EXPECT_EQ(fs.count(Call::exchange), 2);
+    EXPECT_EQ(faulty.count(Call::exchange), 2);
   }
 }
 
 TEST_F(RewritePassTest, WhereNothingSwapsTheCopyStaysOpenUntilItIsTheLog) {
   fs.cannot_swap();
   int open_at_rename = -1;
-  fs.before(Call::replace, 1, [&] { open_at_rename = fs.open_handles(); });
+  faulty.before(Call::replace, 1, [&] { open_at_rename = fs.open_handles(); });
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(open_at_rename, 1);  // the log and the journal are closed, the copy is not
   EXPECT_EQ(fs.open_handles(), 0);
@@ -557,7 +543,7 @@ TEST_F(RewritePassTest, AReceivedPathOfBlanksAloneIsEmptyBeforeTheFileSystemIsAs
   fs.add_file("bink.log", kReport + "+ 22 Dec 13:00:01 BINK Received-ZMod    \r\n");
   EXPECT_EQ(run(), 64);
   EXPECT_EQ(without_reason(plain.text()), "Error 64  at pgm-ctr: 12 \n");
-  EXPECT_EQ(fs.count(Call::open), 4);  // the log, the journal, the copy, report.txt
+  EXPECT_EQ(faulty.count(Call::open), 4);  // the log, the journal, the copy, report.txt
 }
 
 TEST_F(RewritePassTest, AReceivedLineLongerThanTheBytesExaminedIsANameTooLong) {

@@ -19,56 +19,6 @@ std::size_t surviving(const MemoryFileSystem::Survival& survival, std::size_t co
 
 }  // namespace
 
-const char* MemoryFileSystem::name_of(Call call) {
-  switch (call) {
-    case Call::open:
-      return "open";
-    case Call::open_device:
-      return "open_device";
-    case Call::read:
-      return "read";
-    case Call::write:
-      return "write";
-    case Call::close:
-      return "close";
-    case Call::flush:
-      return "flush";
-    case Call::act_for_owner:
-      return "act_for_owner";
-    case Call::flush_written_files:
-      return "flush_written_files";
-    case Call::flush_directory:
-      return "flush_directory";
-    case Call::identity:
-      return "identity";
-    case Call::length:
-      return "length";
-    case Call::held_elsewhere:
-      return "held_elsewhere";
-    case Call::copy_attributes:
-      return "copy_attributes";
-    case Call::check_removable:
-      return "check_removable";
-    case Call::replace:
-      return "replace";
-    case Call::exchange:
-      return "exchange";
-    case Call::remove:
-      return "remove";
-    case Call::hold:
-      return "hold";
-    case Call::read_at:
-      return "read_at";
-    case Call::write_at:
-      return "write_at";
-    case Call::list_directory:
-      return "list_directory";
-    case Call::stamp_empty_file:
-      return "stamp_empty_file";
-  }
-  return "?";
-}
-
 void MemoryFileSystem::add_file(const std::string& path, std::string bytes, bool read_only) {
   change_entries({{path, new_file(std::move(bytes), read_only, 0644)}});
 }
@@ -115,59 +65,6 @@ std::vector<std::string> MemoryFileSystem::paths() const {
   std::vector<std::string> paths;
   for (const auto& [path, file] : files_) paths.push_back(path);
   return paths;
-}
-
-void MemoryFileSystem::fail(Call call, int occurrence, Outcome outcome, Persistence persistence) {
-  failures_[{call, occurrence}] = Fault{outcome, persistence};
-}
-
-void MemoryFileSystem::write_short(int occurrence, std::size_t written) {
-  short_writes_[occurrence] = written;
-}
-
-void MemoryFileSystem::write_one_byte_short(int occurrence, Persistence persistence) {
-  one_byte_short_writes_[occurrence] = persistence;
-}
-
-void MemoryFileSystem::before(Call call, int occurrence, std::function<void()> action) {
-  actions_[{call, occurrence}] = std::move(action);
-}
-
-int MemoryFileSystem::count(Call call) const {
-  return static_cast<int>(std::count(calls_.begin(), calls_.end(), call));
-}
-
-Outcome MemoryFileSystem::injected(Call call, int occurrence) {
-  for (const auto& [key, fault] : failures_) {
-    if (key.first != call || key.second > occurrence) continue;
-    if (key.second == occurrence || fault.persistence == Persistence::from_then_on) {
-      ++faults_met_;
-      return fault.outcome;
-    }
-  }
-  return {};
-}
-
-Outcome MemoryFileSystem::request(Call call, Handle handle, std::string_view path) {
-  calls_.push_back(call);
-  requests_.push_back(Request{call, handle, std::string(path)});
-  // After a power loss nothing more reaches the medium.
-  if (crashed()) return failed(MediumFailure::general_failure);
-  std::pair<Call, int> key{call, count(call)};
-  if (auto action = actions_.find(key); action != actions_.end()) action->second();
-  return injected(call, key.second);
-}
-
-std::size_t MemoryFileSystem::written_by(std::size_t asked) {
-  int occurrence = count(Call::write);
-  std::size_t written = asked;
-  if (auto cap = short_writes_.find(occurrence); cap != short_writes_.end())
-    written = std::min(written, cap->second);
-  for (const auto& [first, persistence] : one_byte_short_writes_)
-    if (first == occurrence || (first < occurrence && persistence == Persistence::from_then_on))
-      written = std::min(written, asked == 0 ? 0 : asked - 1);
-  if (written < asked) ++faults_met_;
-  return written;
 }
 
 Outcome MemoryFileSystem::parent_exists(const std::string& path) const {
@@ -297,9 +194,6 @@ MemoryFileSystem MemoryFileSystem::survivors(const Survival& survival) const {
 }
 
 Result<Handle> MemoryFileSystem::open(std::string_view path_view, Access access, Opening opening) {
-  std::size_t noted = requests_.size();
-  if (Outcome injected = request(Call::open, -1, path_view); !injected.ok()) return {-1, injected};
-  requests_[noted].access = access;
   std::string path(path_view);
   if (path.find('\0') != std::string::npos) return {-1, refused(Refusal::name_not_acceptable)};
   if (directories_.count(path)) return {-1, refused(Refusal::access_denied)};
@@ -322,19 +216,16 @@ Result<Handle> MemoryFileSystem::open(std::string_view path_view, Access access,
   Handle handle = next_handle_++;
   handles_[handle] = OpenFile{existing->second,          Device::null,        access, 0,
                               opening == Opening::fresh, file_system_of(path)};
-  requests_[noted].handle = handle;
   return {handle, {}};
 }
 
 Result<Handle> MemoryFileSystem::open_device(Device device, Access access) {
-  if (Outcome injected = request(Call::open_device); !injected.ok()) return {-1, injected};
   Handle handle = next_handle_++;
   handles_[handle] = OpenFile{nullptr, device, access, 0};
   return {handle, {}};
 }
 
 Result<std::size_t> MemoryFileSystem::read(Handle handle, char* into, std::size_t count) {
-  if (Outcome injected = request(Call::read, handle); !injected.ok()) return {0, injected};
   OpenFile* open = find(handle);
   if (!open || open->access == Access::write || open->access == Access::append)
     return {0, refused(Refusal::invalid_handle)};
@@ -345,20 +236,16 @@ Result<std::size_t> MemoryFileSystem::read(Handle handle, char* into, std::size_
 }
 
 Result<std::size_t> MemoryFileSystem::write(Handle handle, std::string_view bytes) {
-  std::size_t noted = requests_.size();
-  if (Outcome injected = request(Call::write, handle); !injected.ok()) return {0, injected};
-  requests_[noted].bytes = bytes.size();
   OpenFile* open = find(handle);
   if (!open || open->access == Access::read) return {0, refused(Refusal::invalid_handle)};
-  std::size_t n = written_by(bytes.size());
   if (!open->file) {
-    device_output_[open->device].append(bytes.substr(0, n));
-    return {n, {}};
+    device_output_[open->device].append(bytes);
+    return {bytes.size(), {}};
   }
   if (open->access == Access::append) open->position = open->file->bytes.size();
-  put(*open, open->position, bytes.substr(0, n));
-  open->position += n;
-  return {n, {}};
+  put(*open, open->position, bytes);
+  open->position += bytes.size();
+  return {bytes.size(), {}};
 }
 
 std::size_t MemoryFileSystem::copied_out(const std::string& bytes, std::uint64_t offset, char* into,
@@ -383,27 +270,24 @@ void MemoryFileSystem::stamp(OpenFile& open) {
 }
 
 Outcome MemoryFileSystem::close(Handle handle) {
-  Outcome injected = request(Call::close, handle);
   if (handles_.erase(handle) == 0) return refused(Refusal::invalid_handle);
-  return injected;
+  return {};
 }
 
 Outcome MemoryFileSystem::flush(Handle handle) {
-  if (Outcome injected = request(Call::flush, handle); !injected.ok()) return injected;
   OpenFile* open = find(handle);
   if (!open) return refused(Refusal::invalid_handle);
   if (remembers_ && open->file) make_durable(file_histories_.at(open->file->node));
   return {};
 }
 
-Outcome MemoryFileSystem::act_for_owner_of(std::string_view path) {
-  return request(Call::act_for_owner, -1, path);
+Outcome MemoryFileSystem::act_for_owner_of(std::string_view) {
+  return {};
 }
 
 // A flush of the file systems that hold files written through a read-write
 // handle: each of them, all of it, and no other.
 Outcome MemoryFileSystem::flush_written_files() {
-  if (Outcome injected = request(Call::flush_written_files); !injected.ok()) return injected;
   if (remembers_) {
     for (auto& [node, history] : file_histories_)
       if (written_file_systems_.count(history.file_system)) make_durable(history);
@@ -415,35 +299,29 @@ Outcome MemoryFileSystem::flush_written_files() {
 }
 
 Outcome MemoryFileSystem::flush_directory_of(std::string_view path) {
-  if (Outcome injected = request(Call::flush_directory, -1, path); !injected.ok()) return injected;
   if (remembers_) make_durable(directory_histories_[parent_of(std::string(path))]);
   return {};
 }
 
 Result<FileId> MemoryFileSystem::identity(Handle handle) {
-  if (Outcome injected = request(Call::identity, handle); !injected.ok()) return {{}, injected};
   OpenFile* open = find(handle);
   if (!open || !open->file) return {{}, refused(Refusal::invalid_handle)};
   return {FileId{open->file_system, open->file->node}, {}};
 }
 
 Result<FileId> MemoryFileSystem::identity(std::string_view path) {
-  if (Outcome injected = request(Call::identity, -1, path); !injected.ok()) return {{}, injected};
   auto file = files_.find(std::string(path));
   if (file == files_.end()) return {{}, refused(Refusal::file_not_found)};
   return {FileId{file_system_of(file->first), file->second->node}, {}};
 }
 
 Result<std::uint64_t> MemoryFileSystem::length(Handle handle) {
-  if (Outcome injected = request(Call::length, handle); !injected.ok()) return {0, injected};
   OpenFile* open = find(handle);
   if (!open || !open->file) return {0, refused(Refusal::invalid_handle)};
   return {open->file->bytes.size(), {}};
 }
 
 Result<bool> MemoryFileSystem::held_elsewhere(Handle handle) {
-  if (Outcome injected = request(Call::held_elsewhere, handle); !injected.ok())
-    return {false, injected};
   OpenFile* open = find(handle);
   if (!open || !open->file) return {false, refused(Refusal::invalid_handle)};
   // Any other handle on the file counts, as it keeps a write lease away.
@@ -453,7 +331,6 @@ Result<bool> MemoryFileSystem::held_elsewhere(Handle handle) {
 }
 
 Outcome MemoryFileSystem::hold(Handle handle) {
-  if (Outcome injected = request(Call::hold, handle); !injected.ok()) return injected;
   OpenFile* open = find(handle);
   if (!open || !open->file) return refused(Refusal::invalid_handle);
   if (held_by_others(open->file, handle)) return refused(Refusal::sharing_violation);
@@ -462,7 +339,6 @@ Outcome MemoryFileSystem::hold(Handle handle) {
 }
 
 Outcome MemoryFileSystem::copy_attributes(Handle from, Handle to) {
-  if (Outcome injected = request(Call::copy_attributes, to); !injected.ok()) return injected;
   OpenFile* source = find(from);
   OpenFile* target = find(to);
   if (!source || !target || !source->file || !target->file) return refused(Refusal::invalid_handle);
@@ -472,8 +348,6 @@ Outcome MemoryFileSystem::copy_attributes(Handle from, Handle to) {
 }
 
 Outcome MemoryFileSystem::check_removable(std::string_view path_view) {
-  if (Outcome injected = request(Call::check_removable, -1, path_view); !injected.ok())
-    return injected;
   std::string path(path_view);
   if (Outcome parent = parent_exists(path); !parent.ok()) return parent;
   auto file = files_.find(path);
@@ -483,7 +357,6 @@ Outcome MemoryFileSystem::check_removable(std::string_view path_view) {
 
 Outcome MemoryFileSystem::replace(std::string_view to_view, std::string_view from_view,
                                   Handle held) {
-  if (Outcome injected = request(Call::replace, held, to_view); !injected.ok()) return injected;
   std::string to(to_view);
   std::string from(from_view);
   if (Outcome named = names_held_file(from, held); !named.ok()) return named;
@@ -495,8 +368,6 @@ Outcome MemoryFileSystem::replace(std::string_view to_view, std::string_view fro
 
 Result<Swap> MemoryFileSystem::exchange(std::string_view to_view, std::string_view from_view,
                                         Handle held) {
-  if (Outcome injected = request(Call::exchange, held, to_view); !injected.ok())
-    return {Swap::swapped, injected};
   if (!swaps_) return {Swap::not_supported, {}};
   if (Outcome named = names_held_file(std::string(from_view), held); !named.ok())
     return {Swap::swapped, named};
@@ -511,7 +382,6 @@ Result<Swap> MemoryFileSystem::exchange(std::string_view to_view, std::string_vi
 }
 
 Outcome MemoryFileSystem::remove(std::string_view path, Handle held) {
-  if (Outcome injected = request(Call::remove, held, path); !injected.ok()) return injected;
   if (Outcome named = names_held_file(std::string(path), held); !named.ok()) return named;
   change_entries({{std::string(path), nullptr}});
   return {};
@@ -521,7 +391,6 @@ Outcome MemoryFileSystem::remove(std::string_view path, Handle held) {
 
 Result<std::size_t> MemoryFileSystem::read_at(Handle handle, std::uint64_t offset, char* into,
                                               std::size_t count) {
-  if (Outcome injected = request(Call::read_at, handle); !injected.ok()) return {0, injected};
   OpenFile* open = find(handle);
   if (!open || !open->file || open->access == Access::write || open->access == Access::append)
     return {0, refused(Refusal::invalid_handle)};
@@ -530,9 +399,6 @@ Result<std::size_t> MemoryFileSystem::read_at(Handle handle, std::uint64_t offse
 
 Result<std::size_t> MemoryFileSystem::write_at(Handle handle, std::uint64_t offset,
                                                std::string_view bytes) {
-  std::size_t noted = requests_.size();
-  if (Outcome injected = request(Call::write_at, handle); !injected.ok()) return {0, injected};
-  requests_[noted].bytes = bytes.size();
   OpenFile* open = find(handle);
   if (!open || !open->file || open->access != Access::read_write)
     return {0, refused(Refusal::invalid_handle)};
@@ -541,7 +407,6 @@ Result<std::size_t> MemoryFileSystem::write_at(Handle handle, std::uint64_t offs
 }
 
 Outcome MemoryFileSystem::stamp_empty_file(Handle handle) {
-  if (Outcome injected = request(Call::stamp_empty_file, handle); !injected.ok()) return injected;
   OpenFile* open = find(handle);
   if (!open || !open->file || !writes(open->access)) return refused(Refusal::invalid_handle);
   if (open->file->bytes.empty()) stamp(*open);
@@ -550,8 +415,6 @@ Outcome MemoryFileSystem::stamp_empty_file(Handle handle) {
 
 Outcome MemoryFileSystem::list_directory(std::string_view directory_view,
                                          const std::function<void(std::string_view)>& each) {
-  if (Outcome injected = request(Call::list_directory, -1, directory_view); !injected.ok())
-    return injected;
   std::string directory(directory_view);
   if (!directory.empty() && !directories_.count(directory)) return refused(Refusal::path_not_found);
   std::size_t skipped = directory.empty() ? 0 : directory.size() + 1;

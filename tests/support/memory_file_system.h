@@ -11,9 +11,10 @@
 
 namespace quillmar {
 
-// A file system in memory, for tests. Names are matched exactly and "/"
-// separates directories. Any request can be made to fail, and a write to
-// write fewer bytes than asked.
+// A file system in memory, for tests: files, directories, handles and
+// devices. Names are matched exactly and "/" separates directories. To make
+// its requests fail, or to see which were made, wrap it in a
+// FaultyFileSystem or a RecordingFileSystem.
 //
 // It can also remember what is durable, and give what a power loss would
 // leave: a file holds what it held at its last flush, followed by an
@@ -22,59 +23,14 @@ namespace quillmar {
 // held at its last flush, changed by an in-order part of its changes since
 // (a create, a remove, a rename or a swap each one change of each directory
 // it touches). A surviving entry names the file it named then, with what
-// that file kept.
+// that file kept. The moment of the power loss is a FaultyFileSystem's
+// crash point around it, after which no request reaches it.
 //
 // Everything lies on file system 1 unless a directory is mounted as a file
 // system of its own: a rename between two file systems is refused, and the
 // flush of written files flushes only the file systems that hold them.
 class MemoryFileSystem : public FileSystem {
  public:
-  enum class Call {
-    act_for_owner,
-    open,
-    open_device,
-    read,
-    write,
-    close,
-    flush,
-    flush_written_files,
-    flush_directory,
-    identity,
-    length,
-    held_elsewhere,
-    copy_attributes,
-    check_removable,
-    replace,
-    exchange,
-    remove,
-    hold,
-    read_at,
-    write_at,
-    list_directory,
-    stamp_empty_file,
-  };
-  // Every kind of request, for the tests that go through them all: a new
-  // kind goes in this list too.
-  static constexpr Call kEveryCall[] = {
-      Call::act_for_owner,   Call::open,
-      Call::open_device,     Call::read,
-      Call::write,           Call::close,
-      Call::flush,           Call::flush_written_files,
-      Call::flush_directory, Call::identity,
-      Call::length,          Call::held_elsewhere,
-      Call::copy_attributes, Call::check_removable,
-      Call::replace,         Call::exchange,
-      Call::remove,          Call::hold,
-      Call::read_at,         Call::write_at,
-      Call::list_directory,  Call::stamp_empty_file,
-  };
-
-  static const char* name_of(Call call);
-
-  // Whether a fault strikes one request alone, or that one and every later
-  // request of its kind.
-  enum class Persistence { once, from_then_on };
-
   struct File {
     std::string bytes;
     bool read_only = false;
@@ -87,15 +43,6 @@ class MemoryFileSystem : public FileSystem {
     bool held_by_another_run = false;  // as by another run of this program
 
     friend bool operator==(const File&, const File&) = default;
-  };
-
-  // One request as it was made, so that a test can tell what it reached.
-  struct Request {
-    Call call = Call::open;
-    Handle handle = -1;            // the handle it named, or the one an open gave; -1 for none
-    std::string path;              // the name it named; for a replace or a swap, the one replaced
-    Access access = Access::read;  // an open's
-    std::size_t bytes = 0;         // the bytes a write was asked to write
   };
 
   // Gives, for a file or a directory with `count` changes since its last
@@ -112,49 +59,28 @@ class MemoryFileSystem : public FileSystem {
   File& file(const std::string& path);
   std::vector<std::string> paths() const;
 
-  // The occurrence-th request of this kind, counted from 1, fails with outcome.
-  void fail(Call call, int occurrence, Outcome outcome,
-            Persistence persistence = Persistence::once);
-  // The occurrence-th write writes no more than `written` bytes.
-  void write_short(int occurrence, std::size_t written);
-  // The occurrence-th write writes one byte fewer than asked (a write of
-  // nothing writes nothing, as asked).
-  void write_one_byte_short(int occurrence, Persistence persistence = Persistence::once);
-  // How often a fault set up by fail or a short write struck: a short write
-  // counts where it cut a byte.
-  int faults_met() const { return faults_met_; }
   // Makes the file system one that cannot swap two files.
   void cannot_swap() { swaps_ = false; }
-  // Runs action just before the occurrence-th request of this kind.
-  void before(Call call, int occurrence, std::function<void()> action);
-
   // From here on the file system remembers what is durable; what it holds
   // now counts as on stable storage. Changes a test makes through file() are
   // not remembered.
   void remember_durability();
-  // The request-th request, counted from 1 over every kind, is the moment
-  // of a power loss: it and every later request fail and change nothing.
-  void crash_at(int request) { crash_at_ = request; }
-  bool crashed() const { return crash_at_ > 0 && static_cast<int>(calls_.size()) >= crash_at_; }
   // What a power loss now would leave, as a new file system that remembers
   // nothing: `survival` tells, for each file and then each directory with
   // changes since its last flush, how many of them survive. Without
   // remember_durability, everything survives.
   MemoryFileSystem survivors(const Survival& survival) const;
   // The files and directories as they stand, in a new file system without
-  // handles, faults or history.
+  // handles or history.
   MemoryFileSystem copy_of_files() const;
 
-  const std::vector<Call>& calls() const { return calls_; }
-  const std::vector<Request>& requests() const { return requests_; }
-  int count(Call call) const;
   int open_handles() const { return static_cast<int>(handles_.size()); }
   std::uint64_t clock() const { return clock_; }
   // What was written to a device, and what the keyboard will give.
   std::string& device_output(Device device) { return device_output_[device]; }
   void set_keyboard_input(std::string bytes) { keyboard_input_ = std::move(bytes); }
 
-  // Files have no owners here: only a fault can make it fail.
+  // Files have no owners here: nothing is done.
   Outcome act_for_owner_of(std::string_view path) override;
   Result<Handle> open(std::string_view path, Access access, Opening opening) override;
   Result<Handle> open_device(Device device, Access access) override;
@@ -212,16 +138,6 @@ class MemoryFileSystem : public FileSystem {
     std::vector<Entries> changes;
   };
 
-  struct Fault {
-    Outcome outcome;
-    Persistence persistence = Persistence::once;
-  };
-
-  // Counts the request and runs what the test set up for it; gives the
-  // injected outcome, if any.
-  Outcome request(Call call, Handle handle = -1, std::string_view path = {});
-  Outcome injected(Call call, int occurrence);
-  std::size_t written_by(std::size_t asked);
   Outcome parent_exists(const std::string& path) const;
   OpenFile* find(Handle handle);
   // True when the file is held by anyone but the handle `except`.
@@ -254,20 +170,12 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, std::shared_ptr<File>> files_;
   std::set<std::string> directories_;
   std::map<Handle, OpenFile> handles_;
-  std::map<std::pair<Call, int>, Fault> failures_;
-  std::map<std::pair<Call, int>, std::function<void()>> actions_;
-  std::map<int, std::size_t> short_writes_;
-  std::map<int, Persistence> one_byte_short_writes_;
   std::map<Device, std::string> device_output_;
   std::string keyboard_input_;
-  std::vector<Call> calls_;
-  std::vector<Request> requests_;
   Handle next_handle_ = 3;
   std::uint64_t next_node_ = 1;
   std::uint64_t clock_ = 0;
   bool swaps_ = true;
-  int faults_met_ = 0;
-  int crash_at_ = 0;
   bool remembers_ = false;
   std::map<std::string, std::uint64_t> mounts_;  // directory -> its file system
   // The file systems written through a read-write handle since the last

@@ -6,6 +6,7 @@
 #include "driver/program.h"
 #include "tests/support/memory_display.h"
 #include "tests/support/memory_error_output.h"
+#include "tests/support/recording_file_system.h"
 
 namespace quillmar::testing {
 
@@ -48,11 +49,15 @@ Snapshot snapshot_of(MemoryFileSystem& fs) {
   return files;
 }
 
-PassRun run_pass(MemoryFileSystem& fs, const std::string& log) {
+PassRun run_pass(FileSystem& through, const MemoryFileSystem& fs, const std::string& log) {
   MemoryDisplay display{80, 25, {25, 1}, false};  // no terminal: a report goes to standard error
   MemoryErrorOutput plain;
-  int status = run_program(log, fs, display, plain);
+  int status = run_program(log, through, display, plain);
   return PassRun{status, plain.text(), fs.open_handles()};
+}
+
+PassRun run_pass(MemoryFileSystem& fs, const std::string& log) {
+  return run_pass(fs, fs, log);
 }
 
 std::string report_line(int error, int step) {
@@ -64,8 +69,9 @@ PassRules::PassRules(const PassLayout& layout, const MemoryFileSystem& start,
     : layout_(layout), received_(std::move(received)) {
   MemoryFileSystem fs = start.copy_of_files();
   before_ = snapshot_of(fs);
-  clean_run_ = run_pass(fs, layout_.log);
-  clean_requests_ = fs.requests();
+  RecordingFileSystem recording(fs);
+  clean_run_ = run_pass(recording, fs, layout_.log);
+  clean_requests_ = recording.requests();
   clean_ = snapshot_of(fs);
 }
 

@@ -6,6 +6,7 @@
 
 #include "failure/error.h"
 #include "failure/step.h"
+#include "tests/support/file_system_request.h"
 #include "tests/support/memory_file_system.h"
 #include "tests/support/pass_scenario.h"
 #include "tests/support/reason_line.h"
@@ -22,6 +23,8 @@ struct PassRun {
   int open_handles = 0;
 };
 PassRun run_pass(MemoryFileSystem& fs, const std::string& log);
+// The same, its requests made through `through`, which wraps `fs`.
+PassRun run_pass(FileSystem& through, const MemoryFileSystem& fs, const std::string& log);
 // The failure report as a run without a terminal writes it to standard error.
 std::string report_line(int error, int step);
 
@@ -37,7 +40,7 @@ class PassRules {
 
   const PassLayout& layout() const { return layout_; }
   const PassRun& clean_run() const { return clean_run_; }
-  const std::vector<MemoryFileSystem::Request>& clean_requests() const { return clean_requests_; }
+  const std::vector<Request>& clean_requests() const { return clean_requests_; }
   const Snapshot& before() const { return before_; }
   const Snapshot& clean() const { return clean_; }
   std::string journal_additions() const;
@@ -75,7 +78,7 @@ class PassRules {
   std::vector<std::string> received_;
   Snapshot before_;
   PassRun clean_run_;
-  std::vector<MemoryFileSystem::Request> clean_requests_;
+  std::vector<Request> clean_requests_;
   Snapshot clean_;
 };
 
