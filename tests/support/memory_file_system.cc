@@ -5,20 +5,6 @@
 
 namespace quillmar {
 
-namespace {
-
-std::string parent_of(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-// What a power loss leaves of a file or a directory: the first `count` changes survive.
-std::size_t surviving(const MemoryFileSystem::Survival& survival, std::size_t count) {
-  return count == 0 ? 0 : std::min(survival(count), count);
-}
-
-}  // namespace
-
 void MemoryFileSystem::add_file(const std::string& path, std::string bytes, bool read_only) {
   change_entries({{path, new_file(std::move(bytes), read_only, 0644)}});
 }
@@ -46,7 +32,7 @@ std::uint64_t MemoryFileSystem::file_system_of_directory(const std::string& dire
 }
 
 std::uint64_t MemoryFileSystem::file_system_of(const std::string& path) const {
-  return file_system_of_directory(parent_of(path));
+  return file_system_of_directory(directory_of(path));
 }
 
 void MemoryFileSystem::remove_file(const std::string& path) {
@@ -68,7 +54,7 @@ std::vector<std::string> MemoryFileSystem::paths() const {
 }
 
 Outcome MemoryFileSystem::parent_exists(const std::string& path) const {
-  std::string parent = parent_of(path);
+  std::string parent = directory_of(path);
   if (parent.empty() || directories_.count(parent)) return {};
   return refused(Refusal::path_not_found);
 }
@@ -101,57 +87,27 @@ std::shared_ptr<MemoryFileSystem::File> MemoryFileSystem::new_file(std::string b
   file->read_only = read_only;
   file->permissions = permissions;
   file->node = next_node_++;
-  // A file is created as it stands now: that much survives once its entry does.
-  if (remembers_) file_histories_[file->node] = FileHistory{file, *file, {}};
+  durability_.made(file);
   return file;
 }
 
 void MemoryFileSystem::change_entries(const Entries& change) {
-  std::map<std::string, Entries> by_directory;
   for (const auto& [path, file] : change) {
     if (file) {
       files_[path] = file;
-      if (remembers_) file_histories_.at(file->node).file_system = file_system_of(path);
     } else {
       files_.erase(path);
     }
-    by_directory[parent_of(path)][path] = file;
   }
-  if (!remembers_) return;
-  for (auto& [directory, entries] : by_directory)
-    directory_histories_[directory].changes.push_back(std::move(entries));
+  durability_.entries_changed(change, file_system_of_directories());
 }
 
-void MemoryFileSystem::note_change(const std::shared_ptr<File>& file) {
-  if (remembers_) file_histories_.at(file->node).changes.push_back(*file);
-}
-
-void MemoryFileSystem::make_durable(FileHistory& history) {
-  history.durable = *history.file;
-  history.changes.clear();
-}
-
-void MemoryFileSystem::make_durable(DirectoryHistory& history) {
-  for (const Entries& change : history.changes) {
-    for (const auto& [path, file] : change) {
-      if (file) {
-        history.durable[path] = file;
-      } else {
-        history.durable.erase(path);
-      }
-    }
-  }
-  history.changes.clear();
+DurabilityRecord::FileSystemOf MemoryFileSystem::file_system_of_directories() const {
+  return [this](const std::string& directory) { return file_system_of_directory(directory); };
 }
 
 void MemoryFileSystem::remember_durability() {
-  remembers_ = true;
-  file_histories_.clear();
-  directory_histories_.clear();
-  for (const auto& [path, file] : files_) {
-    file_histories_[file->node] = FileHistory{file, *file, {}, file_system_of(path)};
-    directory_histories_[parent_of(path)].durable[path] = file;
-  }
+  durability_.start(files_, file_system_of_directories());
 }
 
 MemoryFileSystem MemoryFileSystem::made_of(const Entries& entries,
@@ -176,21 +132,9 @@ MemoryFileSystem MemoryFileSystem::copy_of_files() const {
 }
 
 MemoryFileSystem MemoryFileSystem::survivors(const Survival& survival) const {
-  if (!remembers_) return copy_of_files();
-  std::map<std::uint64_t, File> kept;
-  for (const auto& [node, history] : file_histories_) {
-    std::size_t count = surviving(survival, history.changes.size());
-    kept[node] = count == 0 ? history.durable : history.changes[count - 1];
-  }
-  Entries entries;
-  for (const auto& [directory, history] : directory_histories_) {
-    DirectoryHistory left{history.durable, {}};
-    std::size_t count = surviving(survival, history.changes.size());
-    left.changes.assign(history.changes.begin(), history.changes.begin() + count);
-    make_durable(left);
-    entries.insert(left.durable.begin(), left.durable.end());
-  }
-  return made_of(entries, [&](const File& file) { return kept.at(file.node); });
+  if (!durability_.remembers()) return copy_of_files();
+  DurabilityRecord::Left left = durability_.left(survival);
+  return made_of(left.entries, [&](const File& file) { return left.kept.at(file.node); });
 }
 
 Result<Handle> MemoryFileSystem::open(std::string_view path_view, Access access, Opening opening) {
@@ -266,7 +210,7 @@ void MemoryFileSystem::put(OpenFile& open, std::uint64_t offset, std::string_vie
 void MemoryFileSystem::stamp(OpenFile& open) {
   open.file->stamp = ++clock_;
   if (open.access == Access::read_write) written_file_systems_.insert(open.file_system);
-  note_change(open.file);
+  durability_.file_changed(*open.file);
 }
 
 Outcome MemoryFileSystem::close(Handle handle) {
@@ -277,7 +221,7 @@ Outcome MemoryFileSystem::close(Handle handle) {
 Outcome MemoryFileSystem::flush(Handle handle) {
   OpenFile* open = find(handle);
   if (!open) return refused(Refusal::invalid_handle);
-  if (remembers_ && open->file) make_durable(file_histories_.at(open->file->node));
+  if (open->file) durability_.file_flushed(*open->file);
   return {};
 }
 
@@ -288,18 +232,13 @@ Outcome MemoryFileSystem::act_for_owner_of(std::string_view) {
 // A flush of the file systems that hold files written through a read-write
 // handle: each of them, all of it, and no other.
 Outcome MemoryFileSystem::flush_written_files() {
-  if (remembers_) {
-    for (auto& [node, history] : file_histories_)
-      if (written_file_systems_.count(history.file_system)) make_durable(history);
-    for (auto& [directory, history] : directory_histories_)
-      if (written_file_systems_.count(file_system_of_directory(directory))) make_durable(history);
-  }
+  durability_.file_systems_flushed(written_file_systems_, file_system_of_directories());
   written_file_systems_.clear();
   return {};
 }
 
 Outcome MemoryFileSystem::flush_directory_of(std::string_view path) {
-  if (remembers_) make_durable(directory_histories_[parent_of(std::string(path))]);
+  durability_.directory_flushed(directory_of(std::string(path)));
   return {};
 }
 
@@ -343,7 +282,7 @@ Outcome MemoryFileSystem::copy_attributes(Handle from, Handle to) {
   OpenFile* target = find(to);
   if (!source || !target || !source->file || !target->file) return refused(Refusal::invalid_handle);
   target->file->permissions = source->file->permissions;
-  note_change(target->file);  // attributes reach the disk with the file's data
+  durability_.file_changed(*target->file);  // attributes reach the disk with the file's data
   return {};
 }
 
@@ -419,7 +358,7 @@ Outcome MemoryFileSystem::list_directory(std::string_view directory_view,
   if (!directory.empty() && !directories_.count(directory)) return refused(Refusal::path_not_found);
   std::size_t skipped = directory.empty() ? 0 : directory.size() + 1;
   auto take = [&](const std::string& path) {
-    if (parent_of(path) == directory) each(std::string_view(path).substr(skipped));
+    if (directory_of(path) == directory) each(std::string_view(path).substr(skipped));
   };
   for (const auto& [path, file] : files_) take(path);
   for (const std::string& path : directories_) take(path);

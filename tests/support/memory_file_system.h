@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "tests/support/durability_record.h"
+#include "tests/support/memory_file.h"
 
 namespace quillmar {
 
@@ -17,37 +19,16 @@ namespace quillmar {
 // FaultyFileSystem or a RecordingFileSystem.
 //
 // It can also remember what is durable, and give what a power loss would
-// leave: a file holds what it held at its last flush, followed by an
-// in-order part of the changes made to it since (its writes, with the date
-// each gave it, and its permission bits); a directory holds the entries it
-// held at its last flush, changed by an in-order part of its changes since
-// (a create, a remove, a rename or a swap each one change of each directory
-// it touches). A surviving entry names the file it named then, with what
-// that file kept. The moment of the power loss is a FaultyFileSystem's
-// crash point around it, after which no request reaches it.
+// leave (see DurabilityRecord). The moment of the power loss is the crash
+// point of a FaultyFileSystem around it, after which no request reaches it.
 //
 // Everything lies on file system 1 unless a directory is mounted as a file
 // system of its own: a rename between two file systems is refused, and the
 // flush of written files flushes only the file systems that hold them.
 class MemoryFileSystem : public FileSystem {
  public:
-  struct File {
-    std::string bytes;
-    bool read_only = false;
-    unsigned permissions = 0644;
-    std::uint64_t node = 0;
-    // The clock's value at the last write of a byte or more through a handle,
-    // or at the last stamp of the file while it was empty.
-    std::uint64_t stamp = 0;
-    bool held_elsewhere = false;       // as by another program; other handles on it count too
-    bool held_by_another_run = false;  // as by another run of this program
-
-    friend bool operator==(const File&, const File&) = default;
-  };
-
-  // Gives, for a file or a directory with `count` changes since its last
-  // flush, how many of them (the first ones) a power loss leaves.
-  using Survival = std::function<std::size_t(std::size_t count)>;
+  using File = MemoryFile;
+  using Survival = DurabilityRecord::Survival;
 
   void add_file(const std::string& path, std::string bytes, bool read_only = false);
   void add_directory(const std::string& path);
@@ -121,22 +102,7 @@ class MemoryFileSystem : public FileSystem {
     std::uint64_t file_system = 1;
   };
 
-  // Path -> the file it names; in a change of entries, none removes the entry.
-  using Entries = std::map<std::string, std::shared_ptr<File>>;
-
-  // What a power loss can leave of a file: the file at its last flush, and
-  // after each change since.
-  struct FileHistory {
-    std::shared_ptr<File> file;
-    File durable;
-    std::vector<File> changes;
-    std::uint64_t file_system = 1;  // where its last entry lay
-  };
-  // Of a directory: its entries at its last flush, and each change since.
-  struct DirectoryHistory {
-    Entries durable;
-    std::vector<Entries> changes;
-  };
+  using Entries = DurabilityRecord::Entries;
 
   Outcome parent_exists(const std::string& path) const;
   OpenFile* find(Handle handle);
@@ -148,11 +114,10 @@ class MemoryFileSystem : public FileSystem {
   std::uint64_t file_system_of_directory(const std::string& directory) const;
   std::uint64_t file_system_of(const std::string& path) const;  // of the entry's directory
   std::shared_ptr<File> new_file(std::string bytes, bool read_only, unsigned permissions);
+  DurabilityRecord::FileSystemOf file_system_of_directories() const;
   // Makes the paths name the files given (none: removes the entry), as one
   // change of each directory they lie in.
   void change_entries(const Entries& change);
-  // A file's data or attributes changed.
-  void note_change(const std::shared_ptr<File>& file);
   // Copies what the bytes hold from the offset on, up to count; gives how much.
   static std::size_t copied_out(const std::string& bytes, std::uint64_t offset, char* into,
                                 std::size_t count);
@@ -160,8 +125,6 @@ class MemoryFileSystem : public FileSystem {
   void put(OpenFile& open, std::uint64_t offset, std::string_view bytes);
   // The file open through it takes the clock's next value as its date.
   void stamp(OpenFile& open);
-  static void make_durable(FileHistory& history);
-  static void make_durable(DirectoryHistory& history);
   // A new file system of these directories whose paths name copies of the
   // files given, each as `content` gives it, one copy for each file.
   MemoryFileSystem made_of(const Entries& entries,
@@ -176,13 +139,11 @@ class MemoryFileSystem : public FileSystem {
   std::uint64_t next_node_ = 1;
   std::uint64_t clock_ = 0;
   bool swaps_ = true;
-  bool remembers_ = false;
   std::map<std::string, std::uint64_t> mounts_;  // directory -> its file system
   // The file systems written through a read-write handle since the last
   // flush of written files.
   std::set<std::uint64_t> written_file_systems_;
-  std::map<std::uint64_t, FileHistory> file_histories_;  // by node
-  std::map<std::string, DirectoryHistory> directory_histories_;
+  DurabilityRecord durability_;
 };
 
 }  // namespace quillmar
