@@ -153,11 +153,11 @@ std::size_t swap_index(const PassLayout& layout, const std::vector<Request>& req
   return kNone;
 }
 
-void inject(FaultyFileSystem& fs, const Fault& fault) {
+void inject(FaultyFileSystem& faulty, const Fault& fault) {
   if (fault.cause.short_write) {
-    fs.write_one_byte_short(fault.occurrence, fault.persistence);
+    faulty.write_one_byte_short(fault.occurrence, fault.persistence);
   } else {
-    fs.fail(fault.call, fault.occurrence, fault.cause.outcome, fault.persistence);
+    faulty.fail(fault.call, fault.occurrence, fault.cause.outcome, fault.persistence);
   }
 }
 
