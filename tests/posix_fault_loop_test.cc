@@ -17,6 +17,7 @@
 // tests cover what it decides.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "failure/error_numbers.h"
+#include "failure/step.h"
 #include "tests/support/disk_pass_scenario.h"
 #include "tests/support/pass_rules.h"
 #include "tests/support/posix_error_table.h"
@@ -44,6 +46,12 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 bool named(const std::string& call, std::initializer_list<const char*> names) {
   return std::any_of(names.begin(), names.end(), [&](const char* name) { return call == name; });
+}
+
+// The account lookup and the change of identity, which a run makes before
+// anything else when it acts for another user than the one that started it.
+bool takes_on_identity(const std::string& call) {
+  return SystemCallFaults::identity_call(call) || named(call, {"getpwuid_r", "getgrouplist"});
 }
 
 // Where a full medium can arise: a write of a byte or more, a flush, a
@@ -92,9 +100,13 @@ std::vector<Cause> causes_of(const std::string& call) {
   std::vector<Cause> causes;
   std::vector<PosixError> errors(std::begin(kPosixErrors), std::end(kPosixErrors));
   errors.push_back(kUnnamedPosixError);
+  // A failed lookup of the log owner's account and a refused switch both
+  // keep the run from acting for the owner: access denied, whatever the fault.
   for (const PosixError& error : errors)
-    causes.push_back({error.name, error.value, numbers_of(error),
-                      full_medium(error) ? meets_full_medium : nullptr});
+    causes.push_back(
+        {error.name, error.value,
+         takes_on_identity(call) ? std::set<int>{number(Error::access_denied)} : numbers_of(error),
+         full_medium(error) ? meets_full_medium : nullptr});
   if (named(call, {"write", "pwrite"}))
     causes.push_back({"a write one byte short",
                       0,
@@ -216,7 +228,8 @@ bool same_request(const SystemRequest& a, const SystemRequest& b) {
   return a.call == b.call && a.numbers == b.numbers && a.texts == b.texts;
 }
 
-std::vector<std::string> report_problems(const PassRun& run, const Expected& expected) {
+std::vector<std::string> report_problems(const PassRun& run, const Expected& expected,
+                                         bool at_first_step) {
   if (!expected.statuses.count(run.status)) {
     std::string allowed;
     for (int status : expected.statuses) allowed.append(" ").append(std::to_string(status));
@@ -231,7 +244,16 @@ std::vector<std::string> report_problems(const PassRun& run, const Expected& exp
   std::smatch found;
   if (!std::regex_match(run.report, found, report) || std::stoi(found[1]) != run.status)
     return {"status " + std::to_string(run.status) + " with the report " + run.report};
+  if (at_first_step && std::stoi(found[2]) != location(Step::open_log))
+    return {"reported at step " + std::string(found[2]) + ", not where the log is opened"};
   return {};
+}
+
+// What the hooks answer besides the fault: a file system that cannot swap;
+// and, for the requests of the identity switch, a run started by root over
+// another user's files, whose switch the hooks answer.
+SystemSetting setting_for(const PassLayout& layout, const std::string& call) {
+  return {!layout.swaps, takes_on_identity(call)};
 }
 
 // A clean run of the layout in a scratch directory, with every request it made.
@@ -240,23 +262,25 @@ struct Reference {
   Requests requests;
   std::string attribute;
   std::map<std::size_t, const char*> why;
+  SystemSetting setting;
 };
 
-Reference reference_run(const PassLayout& layout, const std::string& directory) {
-  lay_out_disk_pass(layout, directory);
+Reference reference_run(const PassLayout& layout, const std::string& directory,
+                        SystemSetting setting) {
+  lay_out_disk_pass(layout, directory, setting.identity_switch_answered);
   Snapshot before = snapshot_of_directory(directory);
   std::string attribute = log_attribute(directory, layout.log);
   PassRun run;
   Requests requests;
   {
-    SystemCallFaults recorded({}, !layout.swaps);
+    SystemCallFaults recorded({}, setting);
     run = run_on_disk(directory, layout.log);
     requests = recorded.requests();
   }
   PassRules rules(layout, before, run, snapshot_of_directory(directory),
                   disk_pass_received_paths());
   std::map<std::size_t, const char*> why = pass_over_reasons(requests);
-  return {std::move(rules), std::move(requests), std::move(attribute), std::move(why)};
+  return {std::move(rules), std::move(requests), std::move(attribute), std::move(why), setting};
 }
 
 std::vector<std::string> attribute_problems(const Reference& reference,
@@ -281,21 +305,22 @@ bool about_report(const std::string& problem) {
 
 // Every rule, after one faulted run in `directory`.
 std::vector<std::string> problems_after(const Reference& reference, const std::string& directory,
-                                        const Snapshot& before, const Cause& cause,
+                                        const Snapshot& before, const Fault& fault,
                                         const PassRun& run, const Requests& made,
                                         const Expected& expecting) {
   // Judged against what this run's directory held before it, file by file.
   const PassRules& clean = reference.rules;
   PassRules rules(clean.layout(), before, clean.clean_run(), clean.clean(),
                   disk_pass_received_paths());
-  std::vector<std::string> problems = report_problems(run, expecting);
+  std::vector<std::string> problems =
+      report_problems(run, expecting, takes_on_identity(fault.call));
   auto struck = std::find_if(made.begin(), made.end(), [](const auto& r) { return r.faulted; });
   if (struck != made.end() && expecting.first_struck != kNone &&
       !same_request(*struck, reference.requests[expecting.first_struck]))
     problems.push_back("the fault struck " + described(*struck) + ", not " +
                        described(reference.requests[expecting.first_struck]));
   Snapshot after = snapshot_of_directory(directory);
-  bool vanished = about_names(cause.error) && after.count("in/REPORT.TXT");
+  bool vanished = about_names(fault.cause.error) && after.count("in/REPORT.TXT");
   if (run.status == 0) {
     for (const std::string& difference : rules.unlike_clean_run(after))
       if (!vanished || !about_report(difference))
@@ -311,7 +336,7 @@ std::vector<std::string> problems_after(const Reference& reference, const std::s
   if (run.open_handles != 0) problems.push_back("left files open");
   PassRun again;
   {
-    SystemCallFaults file_system({}, !rules.layout().swaps);
+    SystemCallFaults file_system({}, reference.setting);
     again = run_on_disk(directory, rules.layout().log);
   }
   for (auto found : {rules.rerun_problems(after, again, snapshot_of_directory(directory)),
@@ -334,7 +359,8 @@ TEST_P(PosixFaultLoop, EveryFaultIsReportedByTheTablesOrPassedOverAndLeavesTheFi
   const PassLayout& layout = *std::get<0>(GetParam());
   const std::string& call = std::get<1>(GetParam());
   ScratchInMemory scratch;
-  Reference reference = reference_run(layout, scratch.path() + "/reference");
+  Reference reference =
+      reference_run(layout, scratch.path() + "/reference", setting_for(layout, call));
   ASSERT_EQ(reference.rules.clean_run().status, 0) << reference.rules.clean_run().report;
   int made = static_cast<int>(std::count_if(reference.requests.begin(), reference.requests.end(),
                                             [&](const auto& r) { return r.call == call; }));
@@ -347,7 +373,7 @@ TEST_P(PosixFaultLoop, EveryFaultIsReportedByTheTablesOrPassedOverAndLeavesTheFi
       for (int occurrence = 1;; ++occurrence) {
         Fault fault{call, cause, occurrence, lasting};
         std::string directory = scratch.path() + "/run-" + std::to_string(++runs);
-        lay_out_disk_pass(layout, directory);
+        lay_out_disk_pass(layout, directory, reference.setting.identity_switch_answered);
         Snapshot before = snapshot_of_directory(directory);
         SystemFault injected{call, cause.error, occurrence, lasting, cause.strikes};
         PassRun run;
@@ -355,7 +381,7 @@ TEST_P(PosixFaultLoop, EveryFaultIsReportedByTheTablesOrPassedOverAndLeavesTheFi
         int met = 0;
         int counted = 0;
         {
-          SystemCallFaults faulting(injected, !layout.swaps);
+          SystemCallFaults faulting(injected, reference.setting);
           run = run_on_disk(directory, layout.log);
           requests = faulting.requests();
           met = faulting.faults_met();
@@ -364,7 +390,7 @@ TEST_P(PosixFaultLoop, EveryFaultIsReportedByTheTablesOrPassedOverAndLeavesTheFi
         Expected expecting = met == 0 ? Expected{{0}, kNone, {}}
                                       : expected(reference.requests, reference.why, fault);
         for (const std::string& problem :
-             problems_after(reference, directory, before, cause, run, requests, expecting))
+             problems_after(reference, directory, before, fault, run, requests, expecting))
           ADD_FAILURE() << layout.name << ", " << fault_name(fault) << ": " << problem;
         std::filesystem::remove_all(directory);
         if (met > 0) ++faults;
@@ -393,7 +419,7 @@ TEST(PosixFaultLoopCleanRun, DoesWhatTheLinesOfTheLogSay) {
   for (const PassLayout& layout : kDiskPassLayouts) {
     SCOPED_TRACE(layout.name);
     ScratchInMemory scratch;
-    Reference reference = reference_run(layout, scratch.path() + "/reference");
+    Reference reference = reference_run(layout, scratch.path() + "/reference", {!layout.swaps});
     const PassRules& rules = reference.rules;
     EXPECT_EQ(rules.clean_run().status, 0);
     EXPECT_EQ(rules.clean_run().report, "");
@@ -420,6 +446,25 @@ TEST(PosixFaultLoopCleanRun, DoesWhatTheLinesOfTheLogSay) {
         [](const SystemRequest& request) { return request.swaps() && request.result != 0; });
     EXPECT_EQ(refused_swap, !layout.swaps);
   }
+}
+
+// Started as root over the mailer's files (or, under another user, taken
+// for root over that user's files), the run takes on the owner's identity,
+// which the hooks answer, and then does what a clean run does.
+TEST(PosixFaultLoopCleanRun, TakesOnTheLogOwnersIdentity) {
+  const PassLayout& layout = kDiskPassLayouts[0];
+  ScratchInMemory scratch;
+  Reference reference =
+      reference_run(layout, scratch.path() + "/reference", setting_for(layout, "setresuid"));
+  EXPECT_EQ(reference.rules.clean_run().status, 0) << reference.rules.clean_run().report;
+  EXPECT_TRUE(reference.rules.clean().at(layout.log).bytes == disk_pass_new_log());
+  long long owner = geteuid() == 0 ? kMailer : geteuid();
+  std::vector<std::string> switch_made;
+  for (const SystemRequest& request : reference.requests)
+    if (SystemCallFaults::identity_call(request.call) && request.result == 0 &&
+        (request.call == "setgroups" ? request.number(0) >= 1 : request.number(1) == owner))
+      switch_made.push_back(request.call);  // groups first, then the group, then the user
+  EXPECT_EQ(switch_made, (std::vector<std::string>{"setgroups", "setresgid", "setresuid"}));
 }
 
 std::vector<Setting> every_setting() {

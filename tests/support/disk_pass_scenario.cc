@@ -135,6 +135,12 @@ std::string read_file(const fs::path& path) {
   return bytes.str();
 }
 
+void give_to_mailer(const std::string& directory) {
+  if (lchown(directory.c_str(), kMailer, kMailer) != 0) fail_with_errno("lchown " + directory);
+  for (const auto& entry : fs::recursive_directory_iterator(directory))
+    if (lchown(entry.path().c_str(), kMailer, kMailer) != 0) fail_with_errno("lchown");
+}
+
 // The file system as the program sees it, and the files opened through it
 // that the program has not closed.
 class CountingFileSystem : public PosixFileSystem {
@@ -176,7 +182,7 @@ const PassLayout kDiskPassLayouts[3] = {
     {"no_swap", "bink.log", "bink.$$$", false, false},
 };
 
-void lay_out_disk_pass(const PassLayout& layout, const std::string& directory) {
+void lay_out_disk_pass(const PassLayout& layout, const std::string& directory, bool mailers) {
   if (mkdir(directory.c_str(), 0755) != 0) fail_with_errno("mkdir " + directory);
   if (mkdir((directory + "/in").c_str(), 0755) != 0) fail_with_errno("mkdir in");
   std::size_t slash = layout.log.rfind('/');
@@ -193,6 +199,7 @@ void lay_out_disk_pass(const PassLayout& layout, const std::string& directory) {
   if (layout.leftover) write_file(directory + "/" + layout.temporary_log, kLeftover, 0644);
   for (const ReceivedFile& file : received_files())
     write_file(directory + "/" + file.path, file.bytes, file.mode);
+  if (mailers && geteuid() == 0) give_to_mailer(directory);
 }
 
 Snapshot snapshot_of_directory(const std::string& directory) {

@@ -19,7 +19,7 @@ namespace quillmar::testing {
 // and an extended attribute, which the new log must keep; a journal holding
 // two earlier lines, and files the run must never touch; every file dated
 // 1 January 2001. Everything belongs to the user who runs the test, so that
-// a run acts as that user and takes on no other identity.
+// a run acts as that user and takes on no other identity, unless told.
 
 // The log beside its temporary log; a log in a directory whose name holds
 // the first dot, so that its temporary log lies in the current directory,
@@ -30,8 +30,14 @@ extern const PassLayout kDiskPassLayouts[3];
 inline const std::string kLogAttribute = "user.mailer";
 inline const std::string kLogAttributeValue = "binkley";
 
-// Lays the scenario out in `directory`, which must not exist yet.
-void lay_out_disk_pass(const PassLayout& layout, const std::string& directory);
+// Lays the scenario out in `directory`, which must not exist yet. For a
+// run that takes on the log owner's identity, everything is the mailer's
+// (uid and gid 65534) when the test runs as root, as on a BBS.
+void lay_out_disk_pass(const PassLayout& layout, const std::string& directory,
+                       bool mailers = false);
+
+// The mailer's account.
+inline constexpr unsigned kMailer = 65534;
 
 // Every file under the directory, by its path from there; a symbolic link
 // or any other entry that is neither a file nor a directory counts as a

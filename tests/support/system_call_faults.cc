@@ -103,7 +103,14 @@ R hooked(A... arguments) {
   if constexpr (std::is_void_v<R>) {
     real(arguments...);
     faults->record(request);
-  } else {
+  } else if constexpr (std::is_integral_v<R>) {
+    if (!struck && faults->answers_identity(request)) {
+      request.result = faults->identity_answer(request);
+      faults->record(request);
+      return static_cast<R>(request.result);
+    }
+  }
+  if constexpr (!std::is_void_v<R>) {
     R result = struck ? call_short(real, arguments...) : real(arguments...);
     request.error = failed(result) ? errno : 0;
     request.result = result_of(result);
@@ -157,8 +164,8 @@ bool SystemRequest::swaps() const {
   return call == "renameat2" && (number(4) & RENAME_EXCHANGE);
 }
 
-SystemCallFaults::SystemCallFaults(std::optional<SystemFault> fault, bool cannot_swap)
-    : fault_(std::move(fault)), cannot_swap_(cannot_swap) {
+SystemCallFaults::SystemCallFaults(std::optional<SystemFault> fault, SystemSetting setting)
+    : fault_(std::move(fault)), setting_(setting) {
   install_hooks();
   active_faults = this;
 }
@@ -192,6 +199,21 @@ const std::vector<std::string>& SystemCallFaults::every_call() {
 }
 
 #undef QUILLMAR_CALL_NAME
+
+bool SystemCallFaults::identity_call(const std::string& call) {
+  return named(call, {"setgroups", "setresgid", "setresuid"});
+}
+
+bool SystemCallFaults::answers_identity(const SystemRequest& request) const {
+  return setting_.identity_switch_answered &&
+         (request.call == "geteuid" || identity_call(request.call));
+}
+
+long long SystemCallFaults::identity_answer(const SystemRequest& request) {
+  if (request.call == "geteuid") return acting_;
+  if (request.call == "setresuid") acting_ = request.number(1);
+  return 0;
+}
 
 bool SystemCallFaults::cannot_fail(const std::string& call) {
   return named(call, {"geteuid", "getpgrp", "sync"});

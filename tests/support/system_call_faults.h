@@ -43,12 +43,21 @@ struct SystemFault {
   std::function<bool(const SystemRequest&)> counts;
 };
 
+// What the hooks answer in place of the system besides the fault.
+struct SystemSetting {
+  bool cannot_swap = false;  // every swap of two files answered with EINVAL
+  // The process taken for root, and a change of identity answered without
+  // being made: geteuid() gives 0 until setresuid() sets another user, and
+  // setgroups, setresgid and setresuid succeed, so that a test may fault
+  // the switch, which the process could not undo once made.
+  bool identity_switch_answered = false;
+};
+
 // While it lives, every call of the table is recorded, and the fault, if
-// any, is injected; on a file system that cannot swap, every swap of two
-// files is answered with EINVAL. Gone, it gives the table back to the system.
+// any, is injected. Gone, it gives the table back to the system.
 class SystemCallFaults {
  public:
-  explicit SystemCallFaults(std::optional<SystemFault> fault = {}, bool cannot_swap = false);
+  explicit SystemCallFaults(std::optional<SystemFault> fault = {}, SystemSetting setting = {});
   ~SystemCallFaults();
   SystemCallFaults(const SystemCallFaults&) = delete;
   SystemCallFaults& operator=(const SystemCallFaults&) = delete;
@@ -65,13 +74,21 @@ class SystemCallFaults {
 
   // Called by the table's hooks: whether the fault strikes this request.
   bool strikes(SystemRequest& request);
-  bool refuses_swap(const SystemRequest& request) const { return cannot_swap_ && request.swaps(); }
+  bool refuses_swap(const SystemRequest& request) const {
+    return setting_.cannot_swap && request.swaps();
+  }
+  // Whether the hooks answer this identity request themselves, and with what.
+  bool answers_identity(const SystemRequest& request) const;
+  long long identity_answer(const SystemRequest& request);
+  // The identity requests the hooks may answer.
+  static bool identity_call(const std::string& call);
   void record(SystemRequest request) { requests_.push_back(std::move(request)); }
   static SystemCallFaults* active();
 
  private:
   std::optional<SystemFault> fault_;
-  bool cannot_swap_;
+  SystemSetting setting_;
+  long long acting_ = 0;  // the user the process acts as, when the hooks answer for it
   std::vector<SystemRequest> requests_;
   int faults_met_ = 0;
   int counted_ = 0;
