@@ -458,11 +458,15 @@ TEST(PosixFaultLoopCleanRun, TakesOnTheLogOwnersIdentity) {
       reference_run(layout, scratch.path() + "/reference", setting_for(layout, "setresuid"));
   EXPECT_EQ(reference.rules.clean_run().status, 0) << reference.rules.clean_run().report;
   EXPECT_TRUE(reference.rules.clean().at(layout.log).bytes == disk_pass_new_log());
-  long long owner = geteuid() == 0 ? kMailer : geteuid();
+  bool root = geteuid() == 0;
+  long long owner = root ? kMailer : geteuid();
+  long long group = root ? kMailer : getegid();  // the account's group, or the log's
   std::vector<std::string> switch_made;
   for (const SystemRequest& request : reference.requests)
     if (SystemCallFaults::identity_call(request.call) && request.result == 0 &&
-        (request.call == "setgroups" ? request.number(0) >= 1 : request.number(1) == owner))
+        (request.call == "setgroups"   ? request.number(0) >= 1
+         : request.call == "setresgid" ? request.number(1) == group
+                                       : request.number(1) == owner))
       switch_made.push_back(request.call);  // groups first, then the group, then the user
   EXPECT_EQ(switch_made, (std::vector<std::string>{"setgroups", "setresgid", "setresuid"}));
 }
