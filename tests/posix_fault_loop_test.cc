@@ -78,6 +78,25 @@ bool about_names(int error) {
   return error == ENOENT || error == EEXIST || error == ELOOP || error == ENOTDIR;
 }
 
+// The requests of the clean run, by index, that look a name up, list the
+// names of a directory, or ask what a path-only handle just opened holds.
+std::set<std::size_t> name_lookups(const Requests& requests) {
+  std::set<int> path_only;
+  std::set<std::size_t> lookups;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const SystemRequest& request = requests[i];
+    if (named(request.call, {"open", "openat"}) && request.result >= 0 &&
+        (request.open_flags() & O_PATH))
+      path_only.insert(static_cast<int>(request.result));
+    if (request.call == "close") path_only.erase(request.descriptor());
+    if (named(request.call, {"open", "openat", "fstatat", "fdopendir", "readdir", "unlinkat",
+                             "renameat2", "readlinkat"}) ||
+        (request.call == "fstat" && path_only.count(request.descriptor())))
+      lookups.insert(i);
+  }
+  return lookups;
+}
+
 // Copying the log's extended attributes: one the process may not read or
 // set is passed over, as a refused change of owner is, and the new log goes
 // without it.
@@ -167,17 +186,26 @@ std::map<std::size_t, const char*> pass_over_reasons(const Requests& requests) {
   return why;
 }
 
-const char* pass_over_reason(const std::map<std::size_t, const char*>& why,
-                             const SystemRequest& request, std::size_t index, const Cause& cause) {
+// Why the program may pass over the fault at the request, or none when
+// it must report it.
+struct PassOver {
+  std::map<std::size_t, const char*> why;
+  std::set<std::size_t> lookups;
+};
+
+const char* pass_over_reason(const PassOver& pass_over, const SystemRequest& request,
+                             std::size_t index, const Cause& cause) {
   if (cause.cannot_swap)
     return "a file system that cannot swap two files (a plain rename stands in)";
   if (refused_attribute(request, cause.error))
     return "an extended attribute it may not read or set";
   if (named(request.call, {"fchown"}) && (cause.error == EACCES || cause.error == EPERM))
     return "a refused change of owner";
-  if (about_names(cause.error)) return "a name looked up again, or found as it is";
-  auto found = why.find(index);
-  return found == why.end() ? nullptr : found->second;
+  auto found = pass_over.why.find(index);
+  if (found != pass_over.why.end()) return found->second;
+  if (about_names(cause.error) && pass_over.lookups.count(index))
+    return "a name looked up again, or found as it is";
+  return nullptr;
 }
 
 struct Fault {
@@ -196,8 +224,7 @@ struct Expected {
   std::set<std::string> reasons;
 };
 
-Expected expected(const Requests& requests, const std::map<std::size_t, const char*>& why,
-                  const Fault& fault) {
+Expected expected(const Requests& requests, const PassOver& pass_over, const Fault& fault) {
   Expected expected;
   int seen = 0;
   for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -208,7 +235,7 @@ Expected expected(const Requests& requests, const std::map<std::size_t, const ch
     if (seen > fault.occurrence && !fault.lasting) break;
     if (expected.first_struck == kNone) expected.first_struck = i;
     expected.statuses.insert(fault.cause.numbers.begin(), fault.cause.numbers.end());
-    const char* reason = pass_over_reason(why, request, i, fault.cause);
+    const char* reason = pass_over_reason(pass_over, request, i, fault.cause);
     if (!reason) return expected;
     expected.reasons.insert(reason);
   }
@@ -261,7 +288,7 @@ struct Reference {
   PassRules rules;
   Requests requests;
   std::string attribute;
-  std::map<std::size_t, const char*> why;
+  PassOver pass_over;
   SystemSetting setting;
 };
 
@@ -279,8 +306,9 @@ Reference reference_run(const PassLayout& layout, const std::string& directory,
   }
   PassRules rules(layout, before, run, snapshot_of_directory(directory),
                   disk_pass_received_paths());
-  std::map<std::size_t, const char*> why = pass_over_reasons(requests);
-  return {std::move(rules), std::move(requests), std::move(attribute), std::move(why), setting};
+  PassOver pass_over{pass_over_reasons(requests), name_lookups(requests)};
+  return {std::move(rules), std::move(requests), std::move(attribute), std::move(pass_over),
+          setting};
 }
 
 std::vector<std::string> attribute_problems(const Reference& reference,
@@ -388,7 +416,7 @@ TEST_P(PosixFaultLoop, EveryFaultIsReportedByTheTablesOrPassedOverAndLeavesTheFi
           counted = faulting.counted();
         }
         Expected expecting = met == 0 ? Expected{{0}, kNone, {}}
-                                      : expected(reference.requests, reference.why, fault);
+                                      : expected(reference.requests, reference.pass_over, fault);
         for (const std::string& problem :
              problems_after(reference, directory, before, fault, run, requests, expecting))
           ADD_FAILURE() << layout.name << ", " << fault_name(fault) << ": " << problem;
