@@ -1,5 +1,7 @@
 #include "platform/posix/break_hold.h"
 
+#include "platform/posix/system_calls.h"
+
 namespace quillmar {
 
 namespace {
@@ -18,13 +20,13 @@ sigset_t held_signals() {
 void BreakHold::hold() {
   if (held_) return;
   sigset_t signals = held_signals();
-  held_ = sigprocmask(SIG_BLOCK, &signals, &before_) == 0;
+  held_ = system_calls.sigprocmask(SIG_BLOCK, &signals, &before_) == 0;
 }
 
 void BreakHold::release() {
   if (!held_) return;
   held_ = false;
-  sigprocmask(SIG_SETMASK, &before_, nullptr);
+  system_calls.sigprocmask(SIG_SETMASK, &before_, nullptr);
 }
 
 }  // namespace quillmar

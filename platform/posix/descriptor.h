@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/posix/system_calls.h"
 
 namespace quillmar {
 
@@ -31,7 +32,7 @@ class Descriptor {
   // Gives the descriptor away: the caller closes it.
   Handle release() { return std::exchange(handle_, -1); }
   void reset() {
-    if (handle_ >= 0) ::close(handle_);
+    if (handle_ >= 0) system_calls.close(handle_);
     handle_ = -1;
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/posix/errors.h"
+#include "platform/posix/system_calls.h"
 
 namespace quillmar {
 
@@ -30,13 +31,13 @@ bool not_permitted(int error) {
 }
 
 Outcome copy_one(Handle from, Handle to, const char* name, std::vector<char>& value) {
-  ssize_t size = fgetxattr(from, name, value.data(), value.size());
+  ssize_t size = system_calls.fgetxattr(from, name, value.data(), value.size());
   if (size < 0) {
     // Removed since it was listed, or not for this process to read.
     if (errno == ENODATA || not_permitted(errno)) return {};
     return outcome_of_errno(errno, Request::read);
   }
-  if (fsetxattr(to, name, value.data(), static_cast<std::size_t>(size), 0) != 0 &&
+  if (system_calls.fsetxattr(to, name, value.data(), static_cast<std::size_t>(size), 0) != 0 &&
       !not_permitted(errno))
     return outcome_of_errno(errno, Request::write);
   return {};
@@ -48,9 +49,9 @@ Outcome copy_one(Handle from, Handle to, const char* name, std::vector<char>& va
 // would let others read or write the new log. (The copy is the acting
 // user's own, whose ACL that user may always change.)
 Outcome drop_acl_not_in(Handle from, Handle to) {
-  if (fgetxattr(from, kAccessAcl, nullptr, 0) >= 0) return {};
+  if (system_calls.fgetxattr(from, kAccessAcl, nullptr, 0) >= 0) return {};
   if (errno != ENODATA && errno != ENOTSUP) return outcome_of_errno(errno, Request::read);
-  if (fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
+  if (system_calls.fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
     return outcome_of_errno(errno, Request::write);
   return {};
 }
@@ -62,7 +63,7 @@ Outcome copy_extended_attributes(Handle from, Handle to) {
   // The largest list and the largest value the kernel keeps, so that one
   // request reads each.
   std::vector<char> names(XATTR_LIST_MAX);
-  ssize_t length = flistxattr(from, names.data(), names.size());
+  ssize_t length = system_calls.flistxattr(from, names.data(), names.size());
   if (length < 0) {
     if (errno == ENOTSUP) return {};  // a file system that keeps none
     return outcome_of_errno(errno, Request::read);

@@ -16,6 +16,7 @@
 #include "platform/posix/fresh_file.h"
 #include "platform/posix/privileged_file.h"
 #include "platform/posix/shared_directory.h"
+#include "platform/posix/system_calls.h"
 
 namespace quillmar {
 
@@ -50,14 +51,15 @@ struct Status {
 
 Status status_of(Handle handle) {
   Status status;
-  if (fstat(handle, &status.value) != 0) status.outcome = last_error(Request::other);
+  if (system_calls.fstat(handle, &status.value) != 0) status.outcome = last_error(Request::other);
   return status;
 }
 
 // The entry a place names now, without following a link.
 Status entry_now(const Place& place) {
   Status status;
-  if (fstatat(place.directory.get(), place.name.c_str(), &status.value, AT_SYMLINK_NOFOLLOW) != 0)
+  if (system_calls.fstatat(place.directory.get(), place.name.c_str(), &status.value,
+                           AT_SYMLINK_NOFOLLOW) != 0)
     status.outcome = errno == ENOENT ? refused(Refusal::file_not_found) : last_error(Request::open);
   return status;
 }
@@ -75,16 +77,16 @@ Result<bool> written_by_others(Handle handle, uid_t acting) {
 // Access denied when others may write it, for a run that acts as root:
 // what they wrote there would steer root.
 Outcome refuse_written_by_others_for_root(Handle handle) {
-  if (geteuid() != 0) return {};
+  if (system_calls.geteuid() != 0) return {};
   Result<bool> others = written_by_others(handle, 0);
   if (!others.ok()) return others.outcome;
   return others.value ? refused(Refusal::access_denied, Detail::others_may_write) : Outcome{};
 }
 
 Outcome refuse_unwritable_directory(Handle directory) {
-  if (faccessat(directory, "", W_OK, AT_EMPTY_PATH) == 0) return {};
+  if (system_calls.faccessat(directory, "", W_OK, AT_EMPTY_PATH) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return last_error(Request::create);
-  if (access(reopening_name(directory).c_str(), W_OK) == 0) return {};
+  if (system_calls.access(reopening_name(directory).c_str(), W_OK) == 0) return {};
   return last_error(Request::create);
 }
 
@@ -93,15 +95,16 @@ Outcome refuse_unwritable_directory(Handle directory) {
 // the same file.
 Result<Handle> reopen(const Place& place, int flags) {
   flags |= O_CLOEXEC | O_NOCTTY;
-  Handle handle = ::open(reopening_name(place.entry.get()).c_str(), flags);
+  Handle handle = system_calls.open(reopening_name(place.entry.get()).c_str(), flags, 0);
   if (handle < 0 && errno == ENOENT)
-    handle = openat(place.directory.get(), place.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK);
+    handle = system_calls.openat(place.directory.get(), place.name.c_str(),
+                                 flags | O_NOFOLLOW | O_NONBLOCK, 0);
   if (handle < 0) return {-1, last_error(Request::open)};
   Status opened = status_of(handle);
   if (opened.outcome.ok() && !same_file(opened.value, place.status))
     opened.outcome = refused(Refusal::sharing_violation, Detail::replaced_meanwhile);
   if (!opened.outcome.ok()) {
-    ::close(handle);
+    system_calls.close(handle);
     return {-1, opened.outcome};
   }
   return {handle, {}};
@@ -186,7 +189,7 @@ Result<Handle> PosixFileSystem::open(std::string_view name, Access access, Openi
                  : access == Access::read_write ? received
                                                 : place_of(name);
   if (!place.outcome.ok()) return {-1, place.outcome};
-  if (Outcome links = judge_links(place, geteuid()); !links.ok()) return {-1, links};
+  if (Outcome links = judge_links(place, system_calls.geteuid()); !links.ok()) return {-1, links};
   if (opening == Opening::fresh) return open_fresh(place, access);
   if (place.exists) return open_found(place, access);
   if (opening == Opening::existing) return {-1, refused(Refusal::file_not_found)};
@@ -204,8 +207,9 @@ Result<Handle> PosixFileSystem::open_fresh(Place& place, Access access) {
   Result<Handle> made = create_fresh_file(place.directory.get(), place.name, access_flags(access));
   if (!made.ok()) return made;
   if (Outcome owned = give_log_owner(made.value); !owned.ok()) {
-    unlinkat(place.directory.get(), place.name.c_str(), 0);  // still held: no other run's
-    ::close(made.value);
+    system_calls.unlinkat(place.directory.get(), place.name.c_str(),
+                          0);  // still held: no other run's
+    system_calls.close(made.value);
     return {-1, owned};
   }
   OpenFile file{0, access, false, true};  // flushed through its own handle
@@ -233,7 +237,7 @@ Outcome PosixFileSystem::give_log_owner(Handle made) {
   if (!copy.outcome.ok()) return copy.outcome;
   uid_t owner = copy.value.st_uid == log.st_uid ? static_cast<uid_t>(-1) : log.st_uid;
   if (owner == static_cast<uid_t>(-1) && copy.value.st_gid == log.st_gid) return {};
-  if (fchown(made, owner, log.st_gid) != 0)
+  if (system_calls.fchown(made, owner, log.st_gid) != 0)
     return refused(Refusal::access_denied, Detail::owner_not_in_group);
   return {};
 }
@@ -248,7 +252,7 @@ Outcome PosixFileSystem::refuse_untrusted(const Place& place, Access access) {
   if (access == Access::read_write) {
     // A second name in a directory others may write may be theirs, for a
     // file of their choice.
-    Result<bool> others = written_by_others(place.directory.get(), geteuid());
+    Result<bool> others = written_by_others(place.directory.get(), system_calls.geteuid());
     if (!others.ok()) return others.outcome;
     if (status.st_nlink > 1 && others.value)
       return refused(Refusal::access_denied, Detail::several_names);
@@ -290,7 +294,7 @@ Result<Handle> PosixFileSystem::create(Place& place, Access access) {
   }
   int flags = access_flags(access) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
   mode_t mode = access == Access::append ? kFreshFileMode : 0666;
-  Handle made = openat(place.directory.get(), place.name.c_str(), flags, mode);
+  Handle made = system_calls.openat(place.directory.get(), place.name.c_str(), flags, mode);
   if (made < 0) {
     int error = errno;
     // Another program (another run, say) made it between the look and the
@@ -309,14 +313,14 @@ Result<Handle> PosixFileSystem::create(Place& place, Access access) {
   }
   if (access == Access::append) {
     if (Outcome given = give_log_mode(made); !given.ok()) {
-      ::close(made);
+      system_calls.close(made);
       return {-1, given};
     }
   }
   letter_case_index_.add(place.directory_path, place.name);
   Status status = status_of(made);
   if (!status.outcome.ok()) {
-    ::close(made);
+    system_calls.close(made);
     return {-1, status.outcome};
   }
   if (access != Access::read_write) {
@@ -331,10 +335,11 @@ Result<Handle> PosixFileSystem::create(Place& place, Access access) {
 // that ACL added cannot be removed, the journal keeps the mode it was made
 // with, whose closed group bits mask those entries, and the run stops.
 Outcome PosixFileSystem::give_log_mode(Handle made) {
-  if (fremovexattr(made, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP)
+  if (system_calls.fremovexattr(made, "system.posix_acl_access") != 0 && errno != ENODATA &&
+      errno != ENOTSUP)
     return last_error(Request::write);
   mode_t mode = log_ ? (log_->status.st_mode & 0666) : 0644;
-  fchmod(made, mode);
+  system_calls.fchmod(made, mode);
   return {};
 }
 
@@ -346,15 +351,16 @@ Result<Handle> PosixFileSystem::added(Handle handle, const struct stat& status, 
 Result<Handle> PosixFileSystem::open_device(Device device, Access access) {
   const char* node = device_node(device);
   if (!node) return {-1, refused(Refusal::invalid_function)};
-  Handle handle = ::open(node, access_flags(access) | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  Handle handle =
+      system_calls.open(node, access_flags(access) | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0);
   if (handle < 0) {
     if (errno == ENOENT) return {-1, failed(MediumFailure::unit_not_recognised)};
     return {-1, last_error(Request::open)};
   }
-  int flags = fcntl(handle, F_GETFL);
-  if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  int flags = system_calls.fcntl(handle, F_GETFL, 0);
+  if (flags < 0 || system_calls.fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     Outcome outcome = last_error(Request::other);
-    ::close(handle);
+    system_calls.close(handle);
     return {-1, outcome};
   }
   open_files_[handle] = OpenFile{0, access, device == Device::keyboard};
@@ -364,7 +370,7 @@ Result<Handle> PosixFileSystem::open_device(Device device, Access access) {
 Result<std::size_t> PosixFileSystem::read(Handle handle, char* into, std::size_t count) {
   ssize_t n;
   do {
-    n = ::read(handle, into, count);
+    n = system_calls.read(handle, into, count);
   } while (n < 0 && errno == EINTR);
   if (n < 0) return {0, last_error(Request::read)};
   auto file = open_files_.find(handle);
@@ -380,7 +386,7 @@ Result<std::size_t> PosixFileSystem::read(Handle handle, char* into, std::size_t
 Result<std::size_t> PosixFileSystem::write(Handle handle, std::string_view bytes) {
   ssize_t n;
   do {
-    n = ::write(handle, bytes.data(), bytes.size());
+    n = system_calls.write(handle, bytes.data(), bytes.size());
   } while (n < 0 && errno == EINTR);
   return written_by(handle, n);
 }
@@ -400,7 +406,7 @@ void PosixFileSystem::note_written(Handle handle) {
   if (file == open_files_.end() || file->second.access != Access::read_write) return;
   if (written_file_systems_.count(file->second.device)) return;
   // Kept from the re-dating itself, so that the flush opens no name again.
-  Descriptor kept(fcntl(handle, F_DUPFD_CLOEXEC, 0));
+  Descriptor kept(system_calls.fcntl(handle, F_DUPFD_CLOEXEC, 0));
   if (kept.valid())
     written_file_systems_.emplace(file->second.device, std::move(kept));
   else
@@ -411,7 +417,7 @@ Result<std::size_t> PosixFileSystem::read_at(Handle handle, std::uint64_t offset
                                              std::size_t count) {
   ssize_t n;
   do {
-    n = ::pread(handle, into, count, static_cast<off_t>(offset));
+    n = system_calls.pread(handle, into, count, static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
   if (n < 0) return {0, last_error(Request::read)};
   return {static_cast<std::size_t>(n), {}};
@@ -421,7 +427,7 @@ Result<std::size_t> PosixFileSystem::write_at(Handle handle, std::uint64_t offse
                                               std::string_view bytes) {
   ssize_t n;
   do {
-    n = ::pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    n = system_calls.pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
   } while (n < 0 && errno == EINTR);
   return written_by(handle, n);
 }
@@ -441,22 +447,22 @@ int PosixFileSystem::close_on_disk(Handle handle) {
   auto file = open_files_.find(handle);
   if (file != open_files_.end()) {
     if (file->second.given_attributes && file->second.under_own_name)
-      fchmod(handle, kFreshFileMode);  // the failure is reported already
+      system_calls.fchmod(handle, kFreshFileMode);  // the failure is reported already
     open_files_.erase(file);
   }
-  return ::close(handle) == 0 ? 0 : errno;
+  return system_calls.close(handle) == 0 ? 0 : errno;
 }
 
 Outcome PosixFileSystem::flush(Handle handle) {
-  if (fsync(handle) != 0) return last_error(Request::write);
+  if (system_calls.fsync(handle) != 0) return last_error(Request::write);
   return {};
 }
 
 Outcome PosixFileSystem::flush_written_files() {
   for (const auto& [device, kept] : written_file_systems_)
-    if (syncfs(kept.get()) != 0) return last_error(Request::write);
+    if (system_calls.syncfs(kept.get()) != 0) return last_error(Request::write);
   written_file_systems_.clear();
-  if (flush_every_file_system_) sync();  // covers the file system of the one not kept
+  if (flush_every_file_system_) system_calls.sync();  // covers the file system of the one not kept
   flush_every_file_system_ = false;
   return {};
 }
@@ -464,10 +470,12 @@ Outcome PosixFileSystem::flush_written_files() {
 Outcome PosixFileSystem::flush_directory_of(std::string_view name) {
   Place& place = place_of(name);
   if (!place.outcome.ok()) return place.outcome;
-  Descriptor directory(openat(place.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Descriptor directory(
+      system_calls.openat(place.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (!directory.valid()) return last_error(Request::open);
   // Some file systems cannot flush a directory at all.
-  if (fsync(directory.get()) != 0 && errno != EINVAL) return last_error(Request::write);
+  if (system_calls.fsync(directory.get()) != 0 && errno != EINVAL)
+    return last_error(Request::write);
   return {};
 }
 
@@ -496,14 +504,14 @@ Result<bool> PosixFileSystem::held_elsewhere(Handle handle) {
   // refers to the file. Another program's open while it is held breaks it,
   // and the kernel tells the holder with a signal: SIGIO would end this
   // program, so it asks for SIGURG, which is ignored unless handled.
-  if (fcntl(handle, F_SETSIG, SIGURG) != 0) return {false, {}};
-  if (fcntl(handle, F_SETLEASE, F_WRLCK) != 0) {
+  if (system_calls.fcntl(handle, F_SETSIG, SIGURG) != 0) return {false, {}};
+  if (system_calls.fcntl(handle, F_SETLEASE, F_WRLCK) != 0) {
     // No lease for this process or on this file system: it cannot be told.
     return {errno == EAGAIN || errno == EBUSY, {}};
   }
   // An open that came in meanwhile waits for the lease to be given up.
-  int lease = fcntl(handle, F_GETLEASE);
-  fcntl(handle, F_SETLEASE, F_UNLCK);
+  int lease = system_calls.fcntl(handle, F_GETLEASE, 0);
+  system_calls.fcntl(handle, F_SETLEASE, F_UNLCK);
   return {lease >= 0 && lease != F_WRLCK, {}};
 }
 
@@ -521,11 +529,11 @@ Outcome PosixFileSystem::copy_attributes(Handle from, Handle to) {
   // The owner first: changing it may clear the set-user-ID bit. Only a
   // privileged process may change it, and a refusal is no failure.
   if ((source.value.st_uid != target.value.st_uid || source.value.st_gid != target.value.st_gid) &&
-      fchown(to, source.value.st_uid, source.value.st_gid) != 0 && errno != EPERM &&
+      system_calls.fchown(to, source.value.st_uid, source.value.st_gid) != 0 && errno != EPERM &&
       errno != EACCES)
     return last_error(Request::other);
   if (Outcome copied = copy_extended_attributes(from, to); !copied.ok()) return copied;
-  if (fchmod(to, source.value.st_mode & 07777) != 0) return last_error(Request::other);
+  if (system_calls.fchmod(to, source.value.st_mode & 07777) != 0) return last_error(Request::other);
   return {};
 }
 
@@ -550,8 +558,8 @@ Outcome PosixFileSystem::held_under(const Place& place, Handle held) {
 Outcome PosixFileSystem::rename_over(std::string_view to, const Place& from, unsigned flags) {
   Place& target = place_of(to);
   if (!target.outcome.ok()) return target.outcome;
-  if (renameat2(from.directory.get(), from.name.c_str(), target.directory.get(),
-                target.name.c_str(), flags) != 0) {
+  if (system_calls.renameat2(from.directory.get(), from.name.c_str(), target.directory.get(),
+                             target.name.c_str(), flags) != 0) {
     // A file system that cannot swap two files says EINVAL.
     if (errno == EINVAL || errno == ENOSYS) return refused(Refusal::invalid_function);
     return last_error(Request::create);
@@ -594,7 +602,7 @@ void PosixFileSystem::note_moved(Handle held, bool swapped) {
 Outcome PosixFileSystem::remove(std::string_view name, Handle held) {
   Place& place = place_of(name);
   if (Outcome named = held_under(place, held); !named.ok()) return named;
-  if (unlinkat(place.directory.get(), place.name.c_str(), 0) != 0)
+  if (system_calls.unlinkat(place.directory.get(), place.name.c_str(), 0) != 0)
     return last_error(Request::other);
   return {};
 }
@@ -604,7 +612,7 @@ Outcome PosixFileSystem::list_directory(std::string_view directory,
   if (listing_through_ >= 0 && directory == listing_path_)
     return list_names_through(listing_through_, each);
   std::string path = directory.empty() ? "." : std::string(directory);
-  Descriptor listed(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Descriptor listed(system_calls.open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
   if (!listed.valid()) {
     if (errno == ENOENT || errno == ENOTDIR) return refused(Refusal::path_not_found);
     return last_error(Request::read);

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/posix/errors.h"
+#include "platform/posix/system_calls.h"
 
 namespace quillmar {
 
@@ -25,7 +26,8 @@ bool not_to_remove(const struct stat& status) {
 
 // The entry, without following a link: ENOENT is left to the caller.
 int look_at(Handle directory, const std::string& name, struct stat& status) {
-  return fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+  return system_calls.fstatat(directory, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? 0
+                                                                                          : errno;
 }
 
 // Removes the file open through `stale`, which `seen` describes, while the
@@ -34,7 +36,7 @@ int look_at(Handle directory, const std::string& name, struct stat& status) {
 Outcome remove_locked(Handle directory, const std::string& name, Handle stale,
                       const struct stat& seen) {
   struct stat opened;
-  if (fstat(stale, &opened) != 0) return outcome_of_errno(errno, Request::other);
+  if (system_calls.fstat(stale, &opened) != 0) return outcome_of_errno(errno, Request::other);
   if (!same_file(opened, seen)) return refused(Refusal::sharing_violation, Detail::another_run);
   if (not_to_remove(opened)) return refused(Refusal::access_denied, Detail::not_to_remove);
   if (Outcome held = hold_file(stale); !held.ok()) return held;
@@ -42,7 +44,7 @@ Outcome remove_locked(Handle directory, const std::string& name, Handle stale,
   if (int error = look_at(directory, name, named); error != 0)
     return error == ENOENT ? Outcome{} : outcome_of_errno(error, Request::open);
   if (!same_file(named, opened)) return refused(Refusal::sharing_violation, Detail::another_run);
-  if (unlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT)
+  if (system_calls.unlinkat(directory, name.c_str(), 0) != 0 && errno != ENOENT)
     return outcome_of_errno(errno, Request::other);
   return {};
 }
@@ -50,7 +52,7 @@ Outcome remove_locked(Handle directory, const std::string& name, Handle stale,
 }  // namespace
 
 Outcome hold_file(Handle handle) {
-  if (flock(handle, LOCK_EX | LOCK_NB) == 0) return {};
+  if (system_calls.flock(handle, LOCK_EX | LOCK_NB) == 0) return {};
   if (errno == EWOULDBLOCK) return refused(Refusal::sharing_violation, Detail::another_run);
   if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return {};
   return outcome_of_errno(errno, Request::other);
@@ -61,8 +63,8 @@ Outcome remove_stale_file(Handle directory, const std::string& name) {
   if (int error = look_at(directory, name, seen); error != 0)
     return error == ENOENT ? Outcome{} : outcome_of_errno(error, Request::open);
   if (not_to_remove(seen)) return refused(Refusal::access_denied, Detail::not_to_remove);
-  Handle stale =
-      openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  Handle stale = system_calls.openat(directory, name.c_str(),
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
   if (stale < 0) {
     if (errno == ENOENT) return {};
     // A symbolic link put there since, or a file this user may not read.
@@ -71,13 +73,13 @@ Outcome remove_stale_file(Handle directory, const std::string& name) {
     return outcome_of_errno(errno, Request::open);
   }
   Outcome removed = remove_locked(directory, name, stale, seen);
-  ::close(stale);  // only looked at, never read or written
+  system_calls.close(stale);  // only looked at, never read or written
   return removed;
 }
 
 Result<Handle> create_fresh_file(Handle directory, const std::string& name, int access_flags) {
   int flags = access_flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-  Handle made = openat(directory, name.c_str(), flags, kFreshFileMode);
+  Handle made = system_calls.openat(directory, name.c_str(), flags, kFreshFileMode);
   if (made < 0) {
     if (errno == EEXIST) return {-1, refused(Refusal::sharing_violation, Detail::another_run)};
     return {-1, outcome_of_errno(errno, Request::create)};
@@ -87,7 +89,7 @@ Result<Handle> create_fresh_file(Handle directory, const std::string& name, int 
   if (held == refused(Refusal::file_not_found))
     held = refused(Refusal::sharing_violation, Detail::another_run);
   if (!held.ok()) {
-    ::close(made);
+    system_calls.close(made);
     return {-1, held};
   }
   return {made, {}};
@@ -98,7 +100,7 @@ Outcome names_held_file(Handle directory, const std::string& name, Handle held) 
   struct stat open;
   if (int error = look_at(directory, name, named); error != 0)
     return outcome_of_errno(error, Request::open);
-  if (fstat(held, &open) != 0) return outcome_of_errno(errno, Request::other);
+  if (system_calls.fstat(held, &open) != 0) return outcome_of_errno(errno, Request::other);
   return same_file(named, open) ? Outcome{}
                                 : refused(Refusal::sharing_violation, Detail::replaced_meanwhile);
 }

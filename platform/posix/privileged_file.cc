@@ -6,6 +6,7 @@
 
 #include "platform/posix/descriptor.h"
 #include "platform/posix/errors.h"
+#include "platform/posix/system_calls.h"
 
 namespace quillmar {
 
@@ -20,7 +21,7 @@ Outcome refuse_privileged_file(Handle handle, const struct stat& status) {
   if ((mode & S_ISUID) || ((mode & S_ISGID) && (mode & S_IXGRP)))
     return refused(Refusal::access_denied, Detail::privileged_file);
   if (!(mode & (S_IXUSR | S_IXGRP | S_IXOTH))) return {};
-  if (getxattr(reopening_name(handle).c_str(), kCapabilityAttribute, nullptr, 0) >= 0)
+  if (system_calls.getxattr(reopening_name(handle).c_str(), kCapabilityAttribute, nullptr, 0) >= 0)
     return refused(Refusal::access_denied, Detail::privileged_file);
   // No such attribute, or a file system that keeps none.
   if (errno == ENODATA || errno == ENOTSUP) return {};

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/posix/errors.h"
+#include "platform/posix/system_calls.h"
 
 namespace quillmar {
 
@@ -32,7 +33,8 @@ constexpr std::array<unsigned long, 17> kPseudoTypes = {
 Result<bool> PseudoFileSystems::holds(Handle handle, std::uint64_t device) {
   if (auto known = known_.find(device); known != known_.end()) return {known->second, {}};
   struct statfs file_system;
-  if (fstatfs(handle, &file_system) != 0) return {false, outcome_of_errno(errno, Request::other)};
+  if (system_calls.fstatfs(handle, &file_system) != 0)
+    return {false, outcome_of_errno(errno, Request::other)};
   // f_type is signed on some systems; the magic numbers are 32 bits.
   auto type = static_cast<unsigned long>(file_system.f_type) & 0xffffffffUL;
   bool pseudo = std::find(kPseudoTypes.begin(), kPseudoTypes.end(), type) != kPseudoTypes.end();

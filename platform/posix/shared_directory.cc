@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/posix/system_calls.h"
+
 namespace quillmar {
 
 namespace {
@@ -14,7 +16,7 @@ bool shared(const struct stat& directory) {
 
 Outcome judge_shared_entry(const struct stat& directory, const struct stat& entry) {
   if (!shared(directory)) return {};
-  bool owner = entry.st_uid == geteuid() || entry.st_uid == directory.st_uid;
+  bool owner = entry.st_uid == system_calls.geteuid() || entry.st_uid == directory.st_uid;
   return owner ? Outcome{} : refused(Refusal::access_denied, Detail::planted_entry);
 }
 

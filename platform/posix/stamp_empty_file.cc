@@ -7,6 +7,7 @@
 
 #include "platform/posix/errors.h"
 #include "platform/posix/file_system.h"
+#include "platform/posix/system_calls.h"
 
 namespace quillmar {
 
@@ -15,11 +16,11 @@ namespace quillmar {
 // requests would be cut (see the known limits in docs/platforms.md).
 Outcome PosixFileSystem::stamp_empty_file(Handle handle) {
   struct stat status;
-  if (fstat(handle, &status) != 0) return outcome_of_errno(errno, Request::other);
+  if (system_calls.fstat(handle, &status) != 0) return outcome_of_errno(errno, Request::other);
   if (status.st_size != 0) return {};
   int cut;
   do {
-    cut = ftruncate(handle, 0);
+    cut = system_calls.ftruncate(handle, 0);
   } while (cut != 0 && errno == EINTR);
   if (cut != 0) return outcome_of_errno(errno, Request::write);
   note_written(handle);

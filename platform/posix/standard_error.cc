@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "platform/error_output.h"
+#include "platform/posix/system_calls.h"
 
 namespace quillmar {
 
@@ -20,12 +21,12 @@ class PipeSignalHeld {
   PipeSignalHeld() {
     sigemptyset(&pipe_);
     sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+    system_calls.pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
     sigset_t pending;
-    sigpending(&pending);
+    system_calls.sigpending(&pending);
     pending_before_ = sigismember(&pending, SIGPIPE) == 1;
   }
-  ~PipeSignalHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  ~PipeSignalHeld() { system_calls.pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
   PipeSignalHeld(const PipeSignalHeld&) = delete;
   PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
 
@@ -33,7 +34,7 @@ class PipeSignalHeld {
   void take_raised() {
     if (pending_before_) return;  // someone else's, which stays theirs
     const timespec now{};
-    while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+    while (system_calls.sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
     }
   }
 
@@ -48,7 +49,7 @@ class PipeSignalHeld {
 void StandardError::write(std::string_view text) {
   PipeSignalHeld held;
   while (!text.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    ssize_t n = system_calls.write(STDERR_FILENO, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EPIPE) held.take_raised();
     if (n <= 0) return;  // nowhere left to say it

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/posix/system_calls.h"
+
 namespace quillmar {
 
 namespace {
@@ -23,14 +25,14 @@ constexpr int kEcmaColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 long milliseconds_now() {
   timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  system_calls.clock_gettime(CLOCK_MONOTONIC, &now);
   return now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
 void write_all(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    ssize_t n = system_calls.write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     done += static_cast<std::size_t>(n);
@@ -68,20 +70,21 @@ TerminalDisplay::TerminalDisplay() {
 }
 
 TerminalDisplay::~TerminalDisplay() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) system_calls.close(fd_);
 }
 
 bool TerminalDisplay::open() {
-  fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  fd_ = system_calls.open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC, 0);
   if (fd_ < 0) return false;
   winsize size{};
-  bool foreground = tcgetpgrp(fd_) == getpgrp();
-  if (foreground && ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+  bool foreground = system_calls.tcgetpgrp(fd_) == system_calls.getpgrp();
+  if (foreground && system_calls.ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+      size.ws_col > 0) {
     height_ = size.ws_row;
     width_ = size.ws_col;
   }
   if (!foreground || height_ < 3) {
-    ::close(fd_);
+    system_calls.close(fd_);
     fd_ = -1;
     return false;
   }
@@ -96,7 +99,7 @@ bool TerminalDisplay::open() {
 
 Position TerminalDisplay::ask_cursor() {
   Position fallback{height_, 1};
-  if (tcgetattr(fd_, &saved_) != 0) return fallback;
+  if (system_calls.tcgetattr(fd_, &saved_) != 0) return fallback;
   termios quiet = saved_;
   quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   quiet.c_cc[VMIN] = 0;
@@ -105,13 +108,13 @@ Position TerminalDisplay::ask_cursor() {
   // the terminal with echo and line editing off: each is held back until the
   // terminal has its own modes again, for the question alone.
   breaks_.hold();
-  if (tcsetattr(fd_, TCSANOW, &quiet) != 0) {
+  if (system_calls.tcsetattr(fd_, TCSANOW, &quiet) != 0) {
     breaks_.release();
     return fallback;
   }
   write_all(fd_, "\x1b[6n");
   std::optional<Position> reported = await_report();
-  tcsetattr(fd_, TCSANOW, &saved_);
+  system_calls.tcsetattr(fd_, TCSANOW, &saved_);
   breaks_.release();
   // A reply that comes later is thrown away when the display closes, instead
   // of being left for the shell.
@@ -130,12 +133,12 @@ std::optional<Position> TerminalDisplay::await_report() {
   long deadline = milliseconds_now() + kReplyMilliseconds;
   for (long left = kReplyMilliseconds; left > 0; left = deadline - milliseconds_now()) {
     pollfd ready{fd_, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
+    if (system_calls.poll(&ready, 1, static_cast<int>(left)) <= 0) continue;
     if (held > kRoom / 2) {
       std::memmove(reply, reply + held - kRoom / 2, kRoom / 2);
       held = kRoom / 2;
     }
-    ssize_t n = ::read(fd_, reply + held, kRoom - held);
+    ssize_t n = system_calls.read(fd_, reply + held, kRoom - held);
     if (n <= 0) continue;
     held += static_cast<std::size_t>(n);
     if (parse_report(std::string_view(reply, held), at)) return at;
@@ -144,8 +147,8 @@ std::optional<Position> TerminalDisplay::await_report() {
 }
 
 void TerminalDisplay::drop_late_reply() {
-  tcdrain(fd_);
-  tcflush(fd_, TCIFLUSH);
+  system_calls.tcdrain(fd_);
+  system_calls.tcflush(fd_, TCIFLUSH);
   awaiting_reply_ = false;
 }
 
@@ -199,7 +202,7 @@ void TerminalDisplay::close(Position cursor) {
   move_to(cursor);
   send();
   if (awaiting_reply_) drop_late_reply();
-  ::close(fd_);
+  system_calls.close(fd_);
   fd_ = -1;
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/posix/errors.h"
 #include "platform/posix/path.h"
+#include "platform/posix/system_calls.h"
 
 namespace quillmar {
 
@@ -59,12 +60,13 @@ Entry failed_entry(Outcome outcome) {
 Entry open_entry(Handle directory, const std::string& name) {
   Entry entry;
   entry.name = name;
-  entry.handle = Descriptor(openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  entry.handle =
+      Descriptor(system_calls.openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
   if (!entry.handle.valid()) {
     if (errno == ENOENT) return entry;
     return failed_entry(outcome_of_errno(errno, Request::open));
   }
-  if (fstat(entry.handle.get(), &entry.status) != 0)
+  if (system_calls.fstat(entry.handle.get(), &entry.status) != 0)
     return failed_entry(outcome_of_errno(errno, Request::other));
   entry.kind = Entry::Kind::found;
   return entry;
@@ -72,7 +74,7 @@ Entry open_entry(Handle directory, const std::string& name) {
 
 Descriptor open_start(const std::string& path) {
   const char* start = path.starts_with('/') ? "/" : ".";
-  return Descriptor(open(start, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return Descriptor(system_calls.open(start, O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
 }
 
 class Walker {
@@ -124,7 +126,7 @@ class Walker {
 
   bool at_drive_root() const {
     struct stat here;
-    return drive_root_ && fstat(directory_.get(), &here) == 0 &&
+    return drive_root_ && system_calls.fstat(directory_.get(), &here) == 0 &&
            here.st_dev == drive_root_->st_dev && here.st_ino == drive_root_->st_ino;
   }
 
@@ -189,12 +191,13 @@ class Walker {
   Outcome follow(const Entry& link) {
     if (++links_followed_ > kMostLinks) return refused(Refusal::path_not_found);
     struct stat directory;
-    if (fstat(directory_.get(), &directory) != 0) return outcome_of_errno(errno, Request::other);
+    if (system_calls.fstat(directory_.get(), &directory) != 0)
+      return outcome_of_errno(errno, Request::other);
     Result<Writers> writers = writers_of(directory_.get(), directory);
     if (!writers.ok()) return writers.outcome;
     links_.push_back({link.status.st_uid, writers.value});
     char target[PATH_MAX];
-    ssize_t length = readlinkat(link.handle.get(), "", target, sizeof target);
+    ssize_t length = system_calls.readlinkat(link.handle.get(), "", target, sizeof target);
     if (length < 0) return outcome_of_errno(errno, Request::open);
     if (length == 0) return refused(Refusal::file_not_found);
     std::string path(target, static_cast<std::size_t>(length));
@@ -260,7 +263,7 @@ Place walk(std::string_view name, LetterCaseIndex& index, const DirectoryLister&
 
 Place look_again(const Place& place) {
   Place again;
-  again.directory = Descriptor(fcntl(place.directory.get(), F_DUPFD_CLOEXEC, 0));
+  again.directory = Descriptor(system_calls.fcntl(place.directory.get(), F_DUPFD_CLOEXEC, 0));
   if (!again.directory.valid()) {
     again.outcome = outcome_of_errno(errno, Request::other);
     return again;
@@ -285,16 +288,17 @@ Outcome judge_links(const Place& place, uid_t acting) {
 }
 
 Outcome list_names_through(Handle directory, const std::function<void(std::string_view)>& each) {
-  int listed = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int listed = system_calls.openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (listed < 0) return outcome_of_errno(errno, Request::read);
-  std::unique_ptr<DIR, int (*)(DIR*)> entries(fdopendir(listed), closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> entries(system_calls.fdopendir(listed),
+                                              system_calls.closedir);
   if (!entries) {
-    ::close(listed);
+    system_calls.close(listed);
     return outcome_of_errno(errno, Request::read);
   }
   for (;;) {
     errno = 0;  // readdir gives no entry both at the end and on a failure
-    dirent* entry = readdir(entries.get());
+    dirent* entry = system_calls.readdir(entries.get());
     if (!entry) break;
     each(entry->d_name);
   }

@@ -8,6 +8,7 @@
 
 #include "platform/posix/descriptor.h"
 #include "platform/posix/errors.h"
+#include "platform/posix/system_calls.h"
 
 namespace quillmar {
 
@@ -69,7 +70,7 @@ Result<Writers> writers_of(Handle handle, const struct stat& status) {
   writers.group_may = status.st_mode & S_IWGRP;
   writers.anyone_may = status.st_mode & S_IWOTH;
   unsigned char acl[kHeader + 64 * kEntry];
-  ssize_t size = getxattr(reopening_name(handle).c_str(), kAccessAcl, acl, sizeof acl);
+  ssize_t size = system_calls.getxattr(reopening_name(handle).c_str(), kAccessAcl, acl, sizeof acl);
   if (size < 0) {
     if (errno == ENODATA || errno == ENOTSUP) return {writers, {}};
     // An ACL longer than the buffer names more writers than any sound setup.

@@ -1,5 +1,5 @@
-"""What must hold on disk after a run that a fault or a kill stopped, and the
-clean run that every such run is compared with."""
+"""What must hold on disk after a run that a kill stopped, and the clean run
+that every such run is compared with."""
 
 import os
 import shutil
@@ -95,12 +95,11 @@ def disk_problems(layout, before, after, log_may_be_new):
     return problems
 
 
-def ends_as_clean(files, reference, ignore_log_owner=False):
-    owner = reference.layout.log if ignore_log_owner else None
-    return scenario.summary(files, owner) == scenario.summary(reference.files, owner)
+def ends_as_clean(files, reference):
+    return scenario.summary(files) == scenario.summary(reference.files)
 
 
-def rerun_problems(directory, after, reference, ignore_log_owner=False):
+def rerun_problems(directory, after, reference):
     """A clean run after the stopped one must end as a clean run does; the
     journal then holds what the stopped run added, then the clean run's lines
     once more unless the stopped run had already replaced the log."""
@@ -112,7 +111,7 @@ def rerun_problems(directory, after, reference, ignore_log_owner=False):
         return [f"the clean run afterwards failed: {done.returncode} {done.stderr!r}"]
     final = scenario.snapshot(directory)
     problems = []
-    if not ends_as_clean(final, reference, ignore_log_owner):
+    if not ends_as_clean(final, reference):
         problems.append("the clean run afterwards ended unlike a clean run: " +
                         differences(final, reference))
     replaced = after.get(layout.log, (None, None))[1] == scenario.new_log()

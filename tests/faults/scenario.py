@@ -210,14 +210,12 @@ def redated(entry):
     return entry[4] > (OLD_DATE + 86400) * 10**9
 
 
-def summary(files, ignore_owner_of=None):
+def summary(files):
     """What two runs must agree on: everything but exact dates and the
     journal, which a repeated run may lengthen."""
     result = {}
     for path, (kind, data, mode, owner, _) in files.items():
         if path == JOURNAL:
             continue
-        if path == ignore_owner_of:
-            owner = None
         result[path] = (kind, data, mode, owner, redated(files[path]))
     return result

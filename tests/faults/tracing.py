@@ -29,11 +29,6 @@ NOT_FILE_SYSTEM = {"brk", "mmap", "munmap", "mremap", "mprotect", "futex", "exit
                    # The C library's account lookup asks a name service cache
                    # daemon first, and a loaded name service its capabilities.
                    "socket", "connect", "prctl"}
-# Requests that take on another identity: whatever the fault, the run stops
-# with 75, as for an owner it may not act for.
-IDENTITY = {"setgroups", "setresgid", "setresuid"}
-# Requests that cannot fail, and so get no fault.
-CANNOT_FAIL = {"sync"}
 
 # What every traced run of the program needs, shared with the C++ tests.
 RUN_TRACED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support",
@@ -49,10 +44,6 @@ class Request:
         self.occurrence = occurrence  # counted as strace counts for when=
         self.args = args
         self.result = result
-        # Made by the C library looking up the log owner's account and
-        # groups (the name service's files and libraries), not by the
-        # program's own file handling.
-        self.account_lookup = False
 
     def returned(self):
         match = re.match(r"-?\d+", self.result)
@@ -135,24 +126,9 @@ def program_requests(requests):
         if request.name not in FILE_SYSTEM:
             raise SystemExit(f"unsorted request {request.name}: add it to tracing.py")
         own.append(request)
-    mark_account_lookup(requests[start:])
     for index, request in enumerate(own):
         request.index = index
     return own
-
-
-def mark_account_lookup(requests):
-    """Marks the requests of the account lookup: from its first (a request
-    to the name service cache, or one that names a file in /etc) to the
-    first that takes on the identity it found."""
-    identity = next((i for i, r in enumerate(requests) if r.name in IDENTITY), None)
-    if identity is None:
-        return  # acting as the user that started the run: nothing looked up
-    begins = next((i for i, r in enumerate(requests[:identity])
-                   if r.name == "socket" or any(a.startswith('"/etc/') for a in r.args)),
-                  identity)
-    for request in requests[begins:identity]:
-        request.account_lookup = True
 
 
 class Run:
@@ -161,9 +137,6 @@ class Run:
         self.output = output
         self.errors = errors
         self.requests = requests
-
-    def injected(self):
-        return [r for r in self.requests if "(INJECTED)" in r.result]
 
 
 def run(binary, directory, argument, injections=(), trace_name=".trace"):

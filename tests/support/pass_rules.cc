@@ -75,6 +75,14 @@ PassRules::PassRules(const PassLayout& layout, const MemoryFileSystem& start,
   clean_ = snapshot_of(fs);
 }
 
+PassRules::PassRules(const PassLayout& layout, Snapshot before, PassRun clean_run, Snapshot clean,
+                     std::vector<std::string> received)
+    : layout_(layout),
+      received_(std::move(received)),
+      before_(std::move(before)),
+      clean_run_(std::move(clean_run)),
+      clean_(std::move(clean)) {}
+
 std::string PassRules::journal_additions() const {
   return bytes_at(clean_, kJournal).substr(bytes_at(before_, kJournal).size());
 }
@@ -243,11 +251,15 @@ std::vector<std::string> PassRules::rerun_problems(const MemoryFileSystem& after
   MemoryFileSystem fs = after.copy_of_files();
   Snapshot left = snapshot_of(fs);
   PassRun again = run_pass(fs, layout_.log);
+  return rerun_problems(left, again, snapshot_of(fs));
+}
+
+std::vector<std::string> PassRules::rerun_problems(const Snapshot& left, const PassRun& again,
+                                                   const Snapshot& final) const {
   if (again.status != 0 || !again.report.empty())
     return {"the clean run afterwards failed: " + std::to_string(again.status) + " " +
             again.report};
   std::vector<std::string> problems;
-  Snapshot final = snapshot_of(fs);
   for (const std::string& difference : differences_from_clean(final))
     problems.push_back("after the clean run afterwards " + difference);
   std::string journal = bytes_at(left, kJournal) + (is_new_log(left) ? "" : journal_additions());

@@ -37,6 +37,10 @@ class PassRules {
   // Runs the clean run on a copy of start.
   PassRules(const PassLayout& layout, const MemoryFileSystem& start,
             std::vector<std::string> received);
+  // The same rules over a clean run made elsewhere, such as on disk: what
+  // there was before it, how it ended and what it left.
+  PassRules(const PassLayout& layout, Snapshot before, PassRun clean_run, Snapshot clean,
+            std::vector<std::string> received);
 
   const PassLayout& layout() const { return layout_; }
   const PassRun& clean_run() const { return clean_run_; }
@@ -61,6 +65,10 @@ class PassRules {
   // A clean run on a copy of after must end as a clean run does, with the
   // journal lengthened by the run's lines unless the log was already replaced.
   std::vector<std::string> rerun_problems(const MemoryFileSystem& after) const;
+  // The same for a clean run made elsewhere on what a stopped run `left`:
+  // how it ended and what it left in turn.
+  std::vector<std::string> rerun_problems(const Snapshot& left, const PassRun& again,
+                                          const Snapshot& final) const;
 
   bool is_old_log(const Snapshot& after) const;
   bool is_new_log(const Snapshot& after) const;
