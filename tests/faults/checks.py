@@ -5,6 +5,7 @@ import os
 import shutil
 import subprocess
 
+import children
 import scenario
 import tracing
 
@@ -104,9 +105,8 @@ def rerun_problems(directory, after, reference):
     journal then holds what the stopped run added, then the clean run's lines
     once more unless the stopped run had already replaced the log."""
     layout = reference.layout
-    done = subprocess.run([reference.binary, layout.log], cwd=directory,
-                          stdin=subprocess.DEVNULL, capture_output=True,
-                          start_new_session=True, timeout=60)
+    done = children.run([reference.binary, layout.log], 60, cwd=directory,
+                        stdin=subprocess.DEVNULL, start_new_session=True)
     if done.returncode != 0 or done.stderr or done.stdout:
         return [f"the clean run afterwards failed: {done.returncode} {done.stderr!r}"]
     final = scenario.snapshot(directory)

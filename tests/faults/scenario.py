@@ -7,6 +7,8 @@ import os
 import stat
 import tempfile
 
+import children
+
 JOURNAL = "quillmar.log"
 OLD_DATE = 978307200  # 1 January 2001
 # The mailer's account: under root the scenario's files are its own, and a
@@ -132,7 +134,7 @@ class Layout:
         files.update(OUTSIDERS)
         for name, data in files.items():
             path = os.path.join(directory, name)
-            with open(path, "wb") as f:
+            with children.FILES_OR_START, open(path, "wb") as f:
                 f.write(data)
             if name in PROGRAMS:
                 os.chmod(path, 0o755)
@@ -191,7 +193,7 @@ def snapshot(directory):
             status = os.lstat(path)
             relative = os.path.relpath(path, directory)
             if stat.S_ISREG(status.st_mode):
-                with open(path, "rb") as f:
+                with children.FILES_OR_START, open(path, "rb") as f:
                     data = f.read()
                 files[relative] = ("file", data, stat.S_IMODE(status.st_mode),
                                    (status.st_uid, status.st_gid), status.st_mtime_ns)

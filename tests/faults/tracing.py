@@ -6,6 +6,8 @@ import re
 import signal
 import subprocess
 
+import children
+
 # Requests that reach the file system. A request of any other kind after
 # the program's start, other than those below, stops the scripts: it must
 # be sorted into one list or the other first.
@@ -146,16 +148,16 @@ def run(binary, directory, argument, injections=(), trace_name=".trace"):
     for inject in injections:
         command += ["--inject", inject]
     command += [trace_path, binary, argument]
-    child = subprocess.Popen(command, cwd=directory, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             start_new_session=True)
+    child = children.start(command, cwd=directory, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           start_new_session=True)
     try:
         output, errors = child.communicate(timeout=60)
     except subprocess.TimeoutExpired:
         os.killpg(child.pid, signal.SIGKILL)  # strace and the program, its own group
         output, errors = child.communicate()
         errors += b"(did not finish within a minute)"
-    with open(trace_path, errors="replace") as f:
+    with children.FILES_OR_START, open(trace_path, errors="replace") as f:
         text = f.read()
     os.unlink(trace_path)
     return Run(child.returncode, output, errors, parse(text, directory))
