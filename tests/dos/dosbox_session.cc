@@ -69,13 +69,12 @@ std::string DosBox::mount(char drive) {
 void DosBox::mount_small(char drive, int kilobytes) {
   mount(drive);
   make_directory(scratch_ / (drive_folder(drive) + "_tmpfs"));
-  mounts_.back() = std::string("mount ") + drive + " \"" +
-                   (scratch_ / (drive_folder(drive) + "_tmpfs")) + "\"";
+  mounts_.back() =
+      std::string("mount ") + drive + " \"" + (scratch_ / (drive_folder(drive) + "_tmpfs")) + "\"";
   small_drives_.emplace_back(drive, kilobytes);
 }
 
-int DosBox::run(const std::string& program, const std::string& tail,
-                const std::string& options) {
+int DosBox::run(const std::string& program, const std::string& tail, const std::string& options) {
   ++runs_;
   std::string line = "D:\\HARNESS.COM D:\\RUN" + std::to_string(runs_) + ".BIN ";
   if (!options.empty()) line += options + " ";
@@ -91,7 +90,9 @@ int DosBox::run_probe(const std::string& tail, const std::string& options) {
   return run("PROBE.COM", tail, options);
 }
 
-void DosBox::command(const std::string& line) { batch_.push_back(line); }
+void DosBox::command(const std::string& line) {
+  batch_.push_back(line);
+}
 
 void DosBox::start() {
   std::string batch;

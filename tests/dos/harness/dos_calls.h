@@ -63,17 +63,17 @@ inline void poke(Word segment, Word offset, Byte value) {
 
 // The .COM's entry at 100h: clears what the image leaves uninitialised and
 // calls com_main; DOS has set up the stack at the segment's top.
-#define DOS_HARNESS_START                                                            \
-  extern "C" char __bss_start[], __bss_end[];                                        \
-  extern "C" [[noreturn]] void com_main();                                           \
-  asm(".section .start,\"ax\"\n"                                                     \
-      ".globl start\n"                                                               \
-      "start:\n"                                                                     \
-      "  cld\n"                                                                      \
-      "  mov $__bss_start, %di\n"                                                    \
-      "  mov $__bss_end, %cx\n"                                                      \
-      "  sub %di, %cx\n"                                                             \
-      "  xor %al, %al\n"                                                             \
-      "  rep stosb\n"                                                                \
-      "  call com_main\n"                                                            \
+#define DOS_HARNESS_START                     \
+  extern "C" char __bss_start[], __bss_end[]; \
+  extern "C" [[noreturn]] void com_main();    \
+  asm(".section .start,\"ax\"\n"              \
+      ".globl start\n"                        \
+      "start:\n"                              \
+      "  cld\n"                               \
+      "  mov $__bss_start, %di\n"             \
+      "  mov $__bss_end, %cx\n"               \
+      "  sub %di, %cx\n"                      \
+      "  xor %al, %al\n"                      \
+      "  rep stosb\n"                         \
+      "  call com_main\n"                     \
       ".text\n");

@@ -103,7 +103,9 @@ struct Setup {
   bool blank[51] = {};
 };
 
-Word columns() { return peek(kBiosData, 0x4A); }
+Word columns() {
+  return peek(kBiosData, 0x4A);
+}
 int rows() {
   int last = peek(kBiosData, kBiosLastRow);
   return last ? last + 1 : 25;
@@ -182,18 +184,14 @@ extern "C" [[noreturn]] void com_main() {
   if (setup.fill) fill_screen(setup);
 
   // Give back the memory above the 64 KiB the harness lives in.
-  asm volatile("mov %%cs, %%ax\n\tmov %%ax, %%es\n\tmov $0x4a00, %%ax\n\tint $0x21\n\tpush %%ds\n\tpop %%es"
-               :
-               : "b"(0x1000)
-               : "ax", "cc", "memory");
+  asm volatile(
+      "mov %%cs, %%ax\n\tmov %%ax, %%es\n\tmov $0x4a00, %%ax\n\tint $0x21\n\tpush %%ds\n\tpop %%es"
+      :
+      : "b"(0x1000)
+      : "ax", "cc", "memory");
   Word segment = segment_of_this_program();
-  exec_block = {0,
-                offset_of(program_tail),
-                segment,
-                offset_of(empty_fcb),
-                segment,
-                offset_of(empty_fcb),
-                segment};
+  exec_block = {0,       offset_of(program_tail), segment, offset_of(empty_fcb),
+                segment, offset_of(empty_fcb),    segment};
   exec_program();
   if (exec_failed) {
     write_dump(exec_result ? exec_result : 0xFF, 0);
