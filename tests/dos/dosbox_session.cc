@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <stdexcept>
 
@@ -31,6 +32,17 @@ std::string quoted(const std::string& text) {
 
 }  // namespace
 
+std::string any_case(const std::string& folder, const std::string& name) {
+  auto capitals = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  if (file_exists(folder))
+    for (const std::string& entry : directory_entries(folder))
+      if (capitals(entry) == capitals(name)) return folder + "/" + entry;
+  return folder + "/" + name;
+}
+
 std::string dos_missing(bool needs_program) {
   if (std::string(QUILLMAR_DOSBOX).empty() || access(QUILLMAR_DOSBOX, X_OK) != 0)
     return "dosbox is not installed (scripts/install-needs installs it)";
@@ -55,6 +67,10 @@ DosBox::DosBox() {
 
 std::string DosBox::c(const std::string& name) const {
   return name.empty() ? scratch_ / "drive_c" : scratch_ / ("drive_c/" + name);
+}
+
+std::string DosBox::d(const std::string& name) const {
+  return scratch_ / ("drive_d/" + name);
 }
 
 std::string DosBox::mount(char drive) {
@@ -98,6 +114,7 @@ void DosBox::start() {
   std::string batch;
   for (const std::string& line : batch_) batch += line + "\r\n";
   write_file(scratch_ / "drive_d/RUN.BAT", batch + "exit\r\n");
+  batch_.clear();
   std::string configuration =
       "[sdl]\noutput=surface\n[dosbox]\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n"
       "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"

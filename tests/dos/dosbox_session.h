@@ -26,6 +26,11 @@ struct DosScreen {
 // the harness and dosbox only.
 std::string dos_missing(bool needs_program = true);
 
+// The host's name for `name` in `folder`, matched in any letter case as
+// DOSBox matches it (a file DOS created has its name in capitals), or
+// folder/name when there is none.
+std::string any_case(const std::string& folder, const std::string& name);
+
 // One DOSBox, started once, for one test: drive C: is the folder `c()`,
 // the current drive; D: holds the harness, the probe and QUILLMAR.COM, and
 // the batch file of the runs asked for. More drives may be mounted. Every
@@ -35,6 +40,9 @@ class DosBox {
   DosBox();
 
   std::string c(const std::string& name = "") const;
+  // Drive D:, where the batch file and the records lie and where a run's
+  // output may be sent ("> D:\\OUT.TXT").
+  std::string d(const std::string& name) const;
   // A folder of the host mounted as `drive` (E to Z).
   std::string mount(char drive);
   // Drive `drive` is a tmpfs of `kilobytes` that holds a copy of what the
@@ -47,7 +55,8 @@ class DosBox {
 
   // Runs QUILLMAR.COM with this command tail (usually beginning with a
   // blank, as the command shell gives it) through the harness, whose
-  // options go first ("/40", "/F24,12", "/E12", "/H15"); gives the run's
+  // options go first ("/40", "/F24,12", "/E12", "/H13": 13 handles taken
+  // before the program starts, of the 20 it may have); gives the run's
   // number for screen().
   int run_quillmar(const std::string& tail, const std::string& options = "");
   int run_probe(const std::string& tail, const std::string& options = "");
@@ -56,7 +65,8 @@ class DosBox {
   // A line of the batch file as it stands.
   void command(const std::string& line);
 
-  // Starts DOSBox with the batch file and waits for it to end.
+  // Starts DOSBox with the batch file and waits for it to end; the runs
+  // asked for after it go into the next start.
   void start();
   DosScreen screen(int run) const;
 

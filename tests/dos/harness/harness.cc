@@ -1,12 +1,14 @@
 // HARNESS.COM: runs a DOS program the way the command shell would and saves
 // what a person would see after it, for a test on the host to read.
 //
-//   HARNESS OUTPUT [/40] [/Fline,column] [/Eline]... PROGRAM[ TAIL]
+//   HARNESS OUTPUT [/40] [/Fline,column] [/Eline]... [/Hcount] PROGRAM[ TAIL]
 //
 // It sets the text mode (80 by 25, or 40 by 25 with /40), which clears the
 // screen; /F fills every line with "old line N" in yellow on blue, but the
 // lines named by /E, which stay blank in the same colours, and leaves the
-// cursor at line, column (counted from 1). Then it EXECs PROGRAM with the
+// cursor at line, column (counted from 1). /H takes that many more handles
+// (duplicates of standard input), which the program inherits, so that it
+// has fewer of its 20 left. Then it EXECs PROGRAM with the
 // rest of its own tail, from the blank after the name on, as the program's
 // tail, and writes to OUTPUT: "QS", the EXEC's DOS error (0 when it ran), the
 // program's exit status and how it ended (INT 21h 4Dh), the columns and rows,
@@ -100,6 +102,7 @@ struct Setup {
   bool forty = false;
   bool fill = false;
   int cursor_line = 1, cursor_column = 1;
+  int handles = 0;
   bool blank[51] = {};
 };
 
@@ -171,6 +174,7 @@ extern "C" [[noreturn]] void com_main() {
       ++position;
       setup.cursor_column = number_at(word, &position);
     }
+    if (word[1] == 'H') setup.handles = number_at(word, &position);
     if (word[1] == 'E') setup.blank[number_at(word, &position) % 51] = true;
     at = after;
   }
@@ -182,6 +186,7 @@ extern "C" [[noreturn]] void com_main() {
 
   bios_video(setup.forty ? 0x0001 : 0x0003, 0, 0, 0);
   if (setup.fill) fill_screen(setup);
+  for (int i = 0; i < setup.handles; ++i) dos(0x4500, 0, 0, 0);
 
   // Give back the memory above the 64 KiB the harness lives in.
   asm volatile(
