@@ -74,7 +74,8 @@ CriticalErrorHandler::CriticalErrorHandler() {
       : "memory", "cc");
   previous_offset_ = static_cast<std::uint16_t>(bx);
   previous_segment_ = static_cast<std::uint16_t>(es);
-  set_vector(own_segment(), offset_of(reinterpret_cast<const void*>(&quillmar_critical_error_handler)));
+  set_vector(own_segment(),
+             offset_of(reinterpret_cast<const void*>(&quillmar_critical_error_handler)));
 }
 
 CriticalErrorHandler::~CriticalErrorHandler() {

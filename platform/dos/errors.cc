@@ -10,12 +10,12 @@ namespace {
 // critical error's own code, in this order.
 constexpr unsigned kFirstMediumError = 19;
 constexpr std::array<MediumFailure, 13> kMediumFailures = {
-    MediumFailure::write_protected,     MediumFailure::unit_not_recognised,
-    MediumFailure::drive_not_ready,     MediumFailure::command_not_recognised,
-    MediumFailure::data_error,          MediumFailure::bad_request_structure,
-    MediumFailure::seek_error,          MediumFailure::unknown_medium_type,
-    MediumFailure::sector_not_found,    MediumFailure::out_of_paper,
-    MediumFailure::write_fault,         MediumFailure::read_fault,
+    MediumFailure::write_protected,  MediumFailure::unit_not_recognised,
+    MediumFailure::drive_not_ready,  MediumFailure::command_not_recognised,
+    MediumFailure::data_error,       MediumFailure::bad_request_structure,
+    MediumFailure::seek_error,       MediumFailure::unknown_medium_type,
+    MediumFailure::sector_not_found, MediumFailure::out_of_paper,
+    MediumFailure::write_fault,      MediumFailure::read_fault,
     MediumFailure::general_failure,
 };
 

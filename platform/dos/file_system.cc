@@ -314,7 +314,8 @@ Outcome DosFileSystem::check_removable(std::string_view path) {
 Outcome DosFileSystem::names_held_file(const std::string& name, const OpenFile& held) {
   Result<FileId> named = identity_of_existing(name);
   if (!named.ok()) return named.outcome;
-  if (named.value != held.id) return refused(Refusal::sharing_violation, Detail::replaced_meanwhile);
+  if (named.value != held.id)
+    return refused(Refusal::sharing_violation, Detail::replaced_meanwhile);
   return {};
 }
 
