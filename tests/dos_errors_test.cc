@@ -121,5 +121,24 @@ TEST(DosErrors, ARecordedCriticalErrorIsTheRequestsOutcomeWhateverItGaveBack) {
   }
 }
 
+// Where the program refused without a code of DOS's, the failure report
+// gives the words of the code DOS has for that refusal.
+TEST(DosErrors, AnOutcomeWithoutACodeTakesTheCodeDosGivesItsKind) {
+  for (unsigned code = 1; code <= 90; ++code) {
+    Outcome without_code = outcome_of_dos_error(code);
+    without_code.system_code = 0;
+    unsigned given = dos_code_of(without_code);
+    if (without_code == refused(Refusal::other) || without_code == failed(MediumFailure::other)) {
+      EXPECT_EQ(given, 0u) << code;
+    } else {
+      EXPECT_EQ(outcome_of_dos_error(given), without_code) << code << " gave " << given;
+    }
+  }
+  EXPECT_EQ(dos_code_of(with_code(refused(Refusal::access_denied), 82)), 82u);
+  EXPECT_EQ(dos_code_of(refused(Refusal::program_memory_exhausted)), 8u);
+  EXPECT_EQ(dos_code_of(refused(Refusal::name_not_acceptable)), 0u);
+  EXPECT_EQ(dos_code_of({}), 0u);
+}
+
 }  // namespace
 }  // namespace quillmar

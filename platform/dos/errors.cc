@@ -58,7 +58,51 @@ Outcome refusal_of(unsigned code) {
   }
 }
 
+unsigned code_of_refusal(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::none:
+    case Refusal::name_not_acceptable:  // DOS cuts a name instead
+    case Refusal::medium_full:          // DOS writes fewer bytes instead
+    case Refusal::other:
+      return 0;
+    case Refusal::invalid_function:
+      return 1;
+    case Refusal::file_not_found:
+      return 2;
+    case Refusal::path_not_found:
+      return 3;
+    case Refusal::too_many_open_files:
+      return 4;
+    case Refusal::access_denied:
+      return 5;
+    case Refusal::invalid_handle:
+      return 6;
+    case Refusal::not_enough_memory:
+    case Refusal::program_memory_exhausted:
+      return 8;
+    case Refusal::invalid_drive:
+      return 15;
+    case Refusal::remove_current_directory:
+      return 16;
+    case Refusal::not_same_device:
+      return 17;
+    case Refusal::no_more_files:
+      return 18;
+    case Refusal::sharing_violation:
+      return 32;
+  }
+  return 0;
+}
+
 }  // namespace
+
+unsigned dos_code_of(const Outcome& outcome) {
+  if (outcome.system_code != 0) return static_cast<unsigned>(outcome.system_code);
+  if (outcome.medium == MediumFailure::none) return code_of_refusal(outcome.refusal);
+  for (std::size_t failure = 0; failure < kMediumFailures.size(); ++failure)
+    if (kMediumFailures[failure] == outcome.medium) return kFirstMediumError + failure;
+  return 0;
+}
 
 Outcome outcome_of_dos_error(unsigned code) {
   unsigned medium = code - kFirstMediumError;

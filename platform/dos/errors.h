@@ -17,6 +17,10 @@ Outcome outcome_of_dos_error(unsigned code);
 // the one that function 59h gives for the same failure.
 Outcome outcome_of_critical_error(unsigned code);
 
+// DOS's code for an outcome: its system code, or where the program refused
+// without one, the code DOS gives such a refusal; 0 where DOS has none.
+unsigned dos_code_of(const Outcome& outcome);
+
 // What one request met: the critical error that the handler recorded during
 // it, when there was one, whatever the request gave back; else DOS's code
 // for its refusal, when it refused; else nothing wrong.
