@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "platform/buffer_sizes.h"
 #include "textfile/line_reader.h"
 
 namespace quillmar {
@@ -141,7 +142,7 @@ BENCHMARK(BM_LongLines)->Arg(256)->Arg(4096)->Arg(60000)->Arg(200000);
 // carriage returns, nothing else.
 void BM_CopyAndMemchrFloor(benchmark::State& state) {
   static const std::string log = typical_log();
-  std::string block(LineReader::kBlockSize, '\0');
+  std::string block(buffer_sizes().read_block, '\0');
   for (auto _ : state) {
     std::size_t found = 0;
     for (std::size_t at = 0; at < log.size(); at += block.size()) {

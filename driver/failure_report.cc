@@ -22,7 +22,7 @@ void ReportText::append(std::string_view piece) {
 // A sign position, the digits, a blank.
 void ReportText::append_number(int number) {
   append(number < 0 ? "-" : " ");
-  long long magnitude = number < 0 ? -static_cast<long long>(number) : number;
+  unsigned magnitude = number < 0 ? 0u - static_cast<unsigned>(number) : number;
   std::to_chars_result digits = std::to_chars(bytes_ + size_, bytes_ + kLongest, magnitude);
   size_ = static_cast<std::size_t>(digits.ptr - bytes_);
   append(" ");

@@ -5,6 +5,7 @@
 #include "driver/failure_report.h"
 #include "driver/rewrite_pass.h"
 #include "driver/usage_screen.h"
+#include "failure/catch_stop.h"
 #include "failure/memory.h"
 
 namespace quillmar {
@@ -23,21 +24,24 @@ int run_program(std::string_view tail, FileSystem& fs, Display& display, ErrorOu
   OpenFileTable files(fs, console);
   std::string argument;
   RunNames names;
-  try {
-    // The argument is first needed to open the log.
-    argument = needing_memory(Step::open_log, [&] { return command_argument(tail); });
-    names.argument = argument;
-    if (argument.empty()) {
-      show_usage_screen(console);
-    } else {
-      RewritePass(files, names).run();
-    }
-  } catch (const Stop& stop) {
-    show_failure_report(console, stop, names);
-    files.close_all_files();
-    return end_program(console, number(stop.error));
-  }
-  return end_program(console, 0);
+  int status = 0;
+  catch_stop(
+      [&] {
+        // The argument is first needed to open the log.
+        argument = needing_memory(Step::open_log, [&] { return command_argument(tail); });
+        names.argument = argument;
+        if (argument.empty()) {
+          show_usage_screen(console);
+        } else {
+          RewritePass(files, names).run();
+        }
+      },
+      [&](const Stop& stop) {
+        show_failure_report(console, stop, names);
+        files.close_all_files();
+        status = number(stop.error);
+      });
+  return end_program(console, status);
 }
 
 }  // namespace quillmar

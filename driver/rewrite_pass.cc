@@ -1,6 +1,7 @@
 #include "driver/rewrite_pass.h"
 
 #include "driver/log_copy.h"
+#include "failure/catch_stop.h"
 #include "failure/memory.h"
 #include "failure/stop.h"
 
@@ -190,12 +191,13 @@ void RewritePass::take_last_look_at_old_log() {
 // A look that fails puts the old log back too: a line appended to it in that
 // moment would otherwise be lost with it.
 bool RewritePass::old_log_changed_since_swap() {
-  try {
-    return log_grown_or_held();
-  } catch (const Stop&) {
-    put_old_log_back();
-    throw;
-  }
+  bool changed = false;
+  catch_stop([&] { changed = log_grown_or_held(); },
+             [&](const Stop& stop) {
+               put_old_log_back();
+               raise_stop(stop);
+             });
+  return changed;
 }
 
 // The swap back is flushed too: a power loss that kept the first swap alone

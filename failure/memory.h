@@ -1,20 +1,30 @@
 #pragma once
 
-#include <new>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
-#include "failure/stop.h"
+#include "failure/function_ref.h"
+#include "failure/step.h"
 
 namespace quillmar {
 
-// Does `work`, which takes memory of the program's own: when none is left
-// (std::bad_alloc), the program stops with error 14 at `step`, the step that
-// needed it, like any other failure.
+// Does `work`, which takes memory of the program's own: when none is left,
+// the program stops with error 14 at `step`, the step that needed it, like
+// any other failure.
+void run_needing_memory(Step step, FunctionRef<void()> work);
+
+// The same, giving what `work` gives.
 template <typename Work>
-decltype(auto) needing_memory(Step step, Work&& work) {
-  try {
-    return work();
-  } catch (const std::bad_alloc&) {
-    stop_with_error(Error::no_program_memory, step);
+auto needing_memory(Step step, Work&& work) {
+  using Answer = decltype(work());
+  static_assert(!std::is_reference_v<Answer>);
+  if constexpr (std::is_void_v<Answer>) {
+    run_needing_memory(step, work);
+  } else {
+    std::optional<Answer> answer;
+    run_needing_memory(step, [&] { answer.emplace(work()); });
+    return std::move(*answer);
   }
 }
 

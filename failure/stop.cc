@@ -1,5 +1,6 @@
 #include "failure/stop.h"
 
+#include "failure/catch_stop.h"
 #include "failure/error_numbers.h"
 
 namespace quillmar {
@@ -7,11 +8,11 @@ namespace quillmar {
 void stop_with_error(Error error, Step step, Detail detail) {
   Outcome own;
   own.detail = detail;
-  throw Stop{error, step, own};
+  raise_stop(Stop{error, step, own});
 }
 
 void stop_with_error(Outcome outcome, Step step) {
-  throw Stop{error_number(outcome), step, outcome};
+  raise_stop(Stop{error_number(outcome), step, outcome});
 }
 
 }  // namespace quillmar

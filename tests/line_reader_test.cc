@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "failure/stop.h"
+#include "platform/buffer_sizes.h"
 #include "tests/support/string_source.h"
 
 namespace quillmar {
@@ -72,8 +73,8 @@ struct Case {
 // with blocks larger and smaller than the pieces, so that lines and line
 // ends fall on every block boundary.
 void expect_same_for_every_split(const Case& c) {
-  for (std::size_t block :
-       {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{128}, LineReader::kBlockSize}) {
+  for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{128},
+                            buffer_sizes().read_block}) {
     for (std::size_t piece = 1; piece <= c.bytes.size() + 1; ++piece) {
       Reading reading = read_all(c.bytes, piece, block);
       EXPECT_EQ(reading.lines, c.lines) << "bytes " << ::testing::PrintToString(c.bytes)
@@ -181,7 +182,7 @@ TEST(LineReader, ExaminesTheFirst65535BytesOfALongerLine) {
       LogLine line = reader.read_line(Step::read_log_line);
       EXPECT_EQ(line.bytes.size(), c.examined_length);
       EXPECT_EQ(line.end, c.end) << "piece " << piece;
-      Reading reading = read_all(c.bytes, piece, LineReader::kBlockSize);
+      Reading reading = read_all(c.bytes, piece, buffer_sizes().read_block);
       EXPECT_EQ(reading.rewritten, c.rewritten) << "piece " << piece;
     }
   }

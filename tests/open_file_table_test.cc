@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/buffer_sizes.h"
 #include "tests/support/expect_stop.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/memory_file_system.h"
@@ -40,12 +41,15 @@ TEST_F(OpenFileTableTest, WritingEmptiesAnExistingFileAndBuffersWhatFollows) {
   fs.add_file("out", "old content");
   files.open_text_file("out", Mode::write, FileNumber::temporary_log, step);
   EXPECT_EQ(fs.file("out").bytes, "");
-  std::string line(1000, 'x');
-  for (int i = 0; i < 100; ++i) files.write_line(FileNumber::temporary_log, line, step, step);
-  EXPECT_EQ(faulty.count(Call::write), 1);  // 65,536 of the 100,200 bytes so far
+  const std::string line(1000, 'x');
+  const std::size_t lines = buffer_sizes().write_buffer / 1002 + 1;  // one more than it holds
+  for (std::size_t i = 0; i < lines; ++i) {
+    files.write_line(FileNumber::temporary_log, line, step, step);
+  }
+  EXPECT_EQ(faulty.count(Call::write), 1);  // the full buffer
   files.hand_over(FileNumber::temporary_log, step);
   EXPECT_EQ(faulty.count(Call::write), 2);
-  EXPECT_EQ(fs.file("out").bytes.size(), 100u * 1002u);
+  EXPECT_EQ(fs.file("out").bytes.size(), lines * 1002u);
 }
 
 TEST_F(OpenFileTableTest, AppendingCreatesAMissingFileAndGoesAfterAnEndOfFileMark) {
@@ -100,7 +104,8 @@ TEST_F(OpenFileTableTest, TurnsRefusalsIntoErrorNumbers) {
 
 TEST_F(OpenFileTableTest, FailsAtTheWriteThatFilledTheBuffer) {
   files.open_text_file("out", Mode::write, FileNumber::temporary_log, step);
-  files.write_line(FileNumber::temporary_log, std::string(65000, 'a'), Step::write_line_bytes,
+  const std::string almost_full(buffer_sizes().write_buffer - 536, 'a');
+  files.write_line(FileNumber::temporary_log, almost_full, Step::write_line_bytes,
                    Step::write_line_end);
   faulty.fail(Call::write, 1, failed(MediumFailure::write_fault));
   EXPECT_STOP(files.write_line(FileNumber::temporary_log, std::string(1000, 'b'),

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/program.h"
+#include "platform/buffer_sizes.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/memory_display.h"
 #include "tests/support/memory_error_output.h"
@@ -241,10 +242,10 @@ TEST_F(RewritePassTest, WritesTheJournalBeforeTheTemporaryLog) {
   EXPECT_EQ(bytes("bink.$$$"), kSession);
 }
 
-// The temporary log's buffer of 64 KiB fills at the line end that takes the
-// mark's place: its failure is that step's.
+// The temporary log's buffer fills at the line end that takes the mark's
+// place: its failure is that step's.
 TEST_F(RewritePassTest, TheLineEndWhereAMarkCutALineHasAStepOfItsOwn) {
-  const std::string cut(64 * 1024 - 1 - kSession.size(), 'c');
+  const std::string cut(buffer_sizes().write_buffer - 1 - kSession.size(), 'c');
   fs.add_file("bink.log", kSession + cut + "\x1a" + kSession);
   faulty.fail(Call::write, 1, failed(MediumFailure::write_fault));
   EXPECT_EQ(run(), 72);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "failure/step.h"
+#include "platform/buffer_sizes.h"
 
 namespace quillmar {
 
@@ -48,10 +49,9 @@ struct LogLine {
 // Of a longer line only the first 65,535 bytes are examined.
 class LineReader {
  public:
-  static constexpr std::size_t kBlockSize = 64 * 1024;
   static constexpr std::size_t kExamined = 65535;
 
-  explicit LineReader(BlockSource& source, std::size_t block_size = kBlockSize);
+  explicit LineReader(BlockSource& source, std::size_t block_size = buffer_sizes().read_block);
 
   // Fetches the first block.
   void start(Step step);

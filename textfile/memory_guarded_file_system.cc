@@ -1,25 +1,32 @@
 #include "textfile/memory_guarded_file_system.h"
 
-#include <new>
-#include <type_traits>
+#include "failure/catch_stop.h"
 
 namespace quillmar {
 
 namespace {
 
+bool ran_out_of_memory(FunctionRef<void()> request) {
+  bool exhausted = false;
+  catch_memory_exhaustion(request, [&] { exhausted = true; });
+  return exhausted;
+}
+
+void set_exhausted(Outcome& answer) {
+  answer = refused(Refusal::program_memory_exhausted);
+}
+
+template <typename T>
+void set_exhausted(Result<T>& answer) {
+  answer = Result<T>{};
+  set_exhausted(answer.outcome);
+}
+
 template <typename Request>
 auto guarded(Request&& request) -> decltype(request()) {
-  using Answer = decltype(request());
-  try {
-    return request();
-  } catch (const std::bad_alloc&) {
-    Outcome exhausted = refused(Refusal::program_memory_exhausted);
-    if constexpr (std::is_same_v<Answer, Outcome>) {
-      return exhausted;
-    } else {
-      return Answer{{}, exhausted};
-    }
-  }
+  decltype(request()) answer{};
+  if (ran_out_of_memory([&] { answer = request(); })) set_exhausted(answer);
+  return answer;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 namespace quillmar {
 
 // The file system as the open-file table asks it: a request during which the
-// program's own memory runs out (std::bad_alloc, such as from an index of a
+// program's own memory runs out (such as from an index of a
 // large directory's names) is answered with the refusal
 // program_memory_exhausted, so that it stops the program at the step that
 // made the request.

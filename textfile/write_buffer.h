@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "failure/step.h"
+#include "platform/buffer_sizes.h"
 #include "platform/file_system.h"
 
 namespace quillmar {
@@ -16,9 +17,7 @@ void write_or_stop(FileSystem& fs, Handle handle, std::string_view bytes, Step s
 // Bytes on their way to a file, handed to the file system a buffer at a time.
 class WriteBuffer {
  public:
-  static constexpr std::size_t kCapacity = 64 * 1024;
-
-  WriteBuffer(FileSystem& fs, Handle handle, std::size_t capacity = kCapacity);
+  WriteBuffer(FileSystem& fs, Handle handle, std::size_t capacity = buffer_sizes().write_buffer);
 
   // A hand-over that this fills fails at `step`.
   void put(std::string_view bytes, Step step);

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos/critical_error.h"
+#include "platform/file_system.h"
+
+namespace quillmar {
+
+// DOS's own file system through INT 21h, the one the program was made for:
+// drive letters, letter case, the read-only, hidden and system attributes
+// and the device names are DOS's, and a failure of the medium is the
+// critical-error handler's, installed for as long as this lives. DOS runs
+// one program at a time and has no owners, links or swap: nothing is held,
+// nobody else holds a file, and the log is replaced by a delete and a
+// rename after the copy is committed.
+class DosFileSystem : public FileSystem {
+ public:
+  DosFileSystem() = default;
+  ~DosFileSystem() override;
+
+  Outcome act_for_owner_of(std::string_view) override { return {}; }  // no owners
+  Result<Handle> open(std::string_view path, Access access, Opening opening) override;
+  Result<Handle> open_device(Device device, Access access) override;
+  Result<std::size_t> read(Handle handle, char* into, std::size_t count) override;
+  Result<std::size_t> write(Handle handle, std::string_view bytes) override;
+  Result<std::size_t> read_at(Handle handle, std::uint64_t offset, char* into,
+                              std::size_t count) override;
+  Result<std::size_t> write_at(Handle handle, std::uint64_t offset,
+                               std::string_view bytes) override;
+  Outcome stamp_empty_file(Handle handle) override;
+  Outcome close(Handle handle) override;
+  bool names_system_device(std::string_view path) override;
+  Outcome flush(Handle handle) override;
+  Outcome flush_written_files() override;
+  Outcome flush_directory_of(std::string_view path) override;
+  Result<FileId> identity(Handle handle) override;
+  Result<FileId> identity(std::string_view path) override;
+  Result<std::uint64_t> length(Handle handle) override;
+  Result<bool> held_elsewhere(Handle handle) override;
+  Outcome hold(Handle handle) override;
+  Outcome copy_attributes(Handle from, Handle to) override;
+  Outcome check_removable(std::string_view path) override;
+  Outcome replace(std::string_view to, std::string_view from, Handle held) override;
+  Result<Swap> exchange(std::string_view to, std::string_view from, Handle held) override;
+  Outcome remove(std::string_view path, Handle held) override;
+  Outcome list_directory(std::string_view directory,
+                         const std::function<void(std::string_view)>& each) override;
+
+ private:
+  struct OpenFile {
+    Handle handle = -1;
+    int dos_handle = -1;  // none once a replace or a remove let go of it
+    Access access = Access::read;
+    std::string name;  // as it was opened
+    FileId id;
+    bool fresh = false;
+    // The attributes that copy_attributes gave it, put back once it is closed.
+    std::optional<unsigned> given_attributes;
+  };
+
+  Result<Handle> keep(int dos_handle, Access access, std::string name, bool fresh);
+  OpenFile* find(Handle handle);
+  Result<FileId> identity_of_existing(const std::string& name);
+  Result<FileId> identity_of_name(const std::string& name);
+  std::uint64_t interned(std::string_view name);
+  Outcome names_held_file(const std::string& name, const OpenFile& held);
+  Outcome let_go_of(OpenFile& file);
+
+  CriticalErrorHandler critical_error_handler_;
+  std::vector<OpenFile> open_files_;
+  Handle next_handle_ = 1;
+  // Every canonical name and drive met: a file's node is its name's place
+  // here, its device its drive's.
+  std::vector<std::string> names_met_;
+};
+
+}  // namespace quillmar
