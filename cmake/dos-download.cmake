@@ -36,14 +36,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME QUILLMAR)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};download;/")
-# cpack names it QUILLMAR.zip; DOS shows every name in capitals, and so
-# does the download's name.
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/download-name.cmake @ONLY CONTENT [=[
-foreach(made IN LISTS CPACK_PACKAGE_FILES)
-  get_filename_component(folder "${made}" DIRECTORY)
-  file(RENAME "${made}" "${folder}/QUILLMAR.ZIP")
-endforeach()
-]=])
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_BINARY_DIR}/download-name.cmake)
+# DOS shows every name in capitals, and so does the download's name (cpack
+# would give it .zip).
+set(CPACK_ARCHIVE_FILE_EXTENSION .ZIP)
 
 include(CPack)
