@@ -56,7 +56,8 @@ class DosBox {
   // Runs QUILLMAR.COM with this command tail (usually beginning with a
   // blank, as the command shell gives it) through the harness, whose
   // options go first ("/40", "/F24,12", "/E12", "/H13": 13 handles taken
-  // before the program starts, of the 20 it may have); gives the run's
+  // before the program starts, of the 20 it may have, 14 at most since the
+  // EXEC needs one); gives the run's
   // number for screen().
   int run_quillmar(const std::string& tail, const std::string& options = "");
   int run_probe(const std::string& tail, const std::string& options = "");

@@ -41,7 +41,9 @@ void ordinary(DosBox& dos) {
 std::vector<ErrorCase> error_cases() {
   return {
       {"LogNotFound", [](DosBox&) {}, " BINKLEY.LOG", "", 53, 1},
-      {"DriveNotThere", [](DosBox&) {}, " Q:\\BINKLEY.LOG", "", 53, 1},
+      // DOS answers an open on a drive that is not there with "path not
+      // found".
+      {"DriveNotThere", [](DosBox&) {}, " Q:\\BINKLEY.LOG", "", 76, 1},
       {"LogDirectoryNotThere", [](DosBox&) {}, " BINKLEY\\BINKLEY.LOG", "", 76, 1},
       {"ReceivedDirectoryNotThere",
        [](DosBox& dos) {
@@ -49,9 +51,9 @@ std::vector<ErrorCase> error_cases() {
        },
        " BINKLEY.LOG", "", 76, 12},
       // 20 handles a program, 5 of them standard ones: with 14 more taken
-      // the log is the last that opens.
+      // the log is the last that opens. (The harness cannot take 15: the
+      // EXEC needs one of its own to load the program.)
       {"NoHandleForTheJournal", ordinary, " BINKLEY.LOG", "/H14", 67, 2},
-      {"NoHandleForTheLog", ordinary, " BINKLEY.LOG", "/H15", 67, 1},
       {"ReceivedFileNotOursToWrite",
        [](DosBox& dos) {
          ordinary(dos);
@@ -92,6 +94,7 @@ TEST_P(DosErrors, AreReportedWithTheirNumberAndStep) {
   int run = dos.run_quillmar(c.tail, c.options);
   dos.start();
   DosScreen screen = dos.screen(run);
+  ASSERT_EQ(screen.exec_error, 0);
   EXPECT_EQ(screen.lines[1], report(c.error, c.step));
   EXPECT_EQ(screen.status, c.error);
   EXPECT_EQ(screen.cursor,

@@ -186,7 +186,13 @@ extern "C" [[noreturn]] void com_main() {
 
   bios_video(setup.forty ? 0x0001 : 0x0003, 0, 0, 0);
   if (setup.fill) fill_screen(setup);
-  for (int i = 0; i < setup.handles; ++i) dos(0x4500, 0, 0, 0);
+  Word taken[20];
+  int handles = 0;
+  while (handles < setup.handles && handles < 20) {
+    Result duplicate = dos(0x4500, 0, 0, 0);
+    if (duplicate.failed) break;
+    taken[handles++] = duplicate.ax;
+  }
 
   // Give back the memory above the 64 KiB the harness lives in.
   asm volatile(
@@ -198,6 +204,8 @@ extern "C" [[noreturn]] void com_main() {
   exec_block = {0,       offset_of(program_tail), segment, offset_of(empty_fcb),
                 segment, offset_of(empty_fcb),    segment};
   exec_program();
+  // The record needs a handle of its own.
+  for (int i = 0; i < handles; ++i) dos(0x3E00, taken[i], 0, 0);
   if (exec_failed) {
     write_dump(exec_result ? exec_result : 0xFF, 0);
     exit_with(0);
