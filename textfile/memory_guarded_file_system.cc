@@ -6,26 +6,25 @@ namespace quillmar {
 
 namespace {
 
-bool ran_out_of_memory(FunctionRef<void()> request) {
-  bool exhausted = false;
-  catch_memory_exhaustion(request, [&] { exhausted = true; });
-  return exhausted;
+// Runs the request; when the program's own memory runs out inside it, the
+// outcome says so instead.
+void guard(Outcome& outcome, FunctionRef<void()> request) {
+  catch_memory_exhaustion(request, [&] { outcome = refused(Refusal::program_memory_exhausted); });
 }
 
-void set_exhausted(Outcome& answer) {
-  answer = refused(Refusal::program_memory_exhausted);
+Outcome& outcome_of(Outcome& answer) {
+  return answer;
 }
 
 template <typename T>
-void set_exhausted(Result<T>& answer) {
-  answer = Result<T>{};
-  set_exhausted(answer.outcome);
+Outcome& outcome_of(Result<T>& answer) {
+  return answer.outcome;
 }
 
 template <typename Request>
 auto guarded(Request&& request) -> decltype(request()) {
   decltype(request()) answer{};
-  if (ran_out_of_memory([&] { answer = request(); })) set_exhausted(answer);
+  guard(outcome_of(answer), [&] { answer = request(); });
   return answer;
 }
 

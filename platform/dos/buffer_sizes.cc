@@ -4,11 +4,12 @@ namespace quillmar {
 
 namespace {
 
-// The one segment holds the program, its stack and its heap: a read block
-// and a write buffer of 2 KiB each leave room for the line being examined,
-// the open files and the names.
-constexpr std::size_t kTwoKibibytes = 2 * 1024;
-constexpr BufferSizes kSizes{kTwoKibibytes, kTwoKibibytes};
+// The one segment holds the program, its stack and its heap. A read block
+// and a write buffer of 1 KiB each, two sectors, leave the heap room for
+// the line being examined (platform/dos/examined_line.cc), the open files
+// and their names; DOS reads and writes whole sectors either way.
+constexpr std::size_t kKibibyte = 1024;
+constexpr BufferSizes kSizes{kKibibyte, kKibibyte};
 
 }  // namespace
 

@@ -19,7 +19,8 @@ constexpr std::size_t kSmallestBlock = 2 * sizeof(Header);
 std::uintptr_t begin_ = 0;
 std::uintptr_t top_ = 0;  // blocks lie from begin_ to top_, the rest is untouched
 std::uintptr_t limit_ = 0;
-std::size_t high_water_ = 0;
+// The highest top_ ever: bench/dos-memory-peak reads it from outside.
+std::uintptr_t highest_top_ = 0;
 
 std::uintptr_t aligned(std::uintptr_t address) {
   return (address + kAlignment - 1) & ~(kAlignment - 1);
@@ -57,14 +58,14 @@ void* carve(std::size_t need) {
   std::uintptr_t block = top_;
   top_ += need;
   header_at(block) = need;
-  high_water_ = std::max(high_water_, top_ - begin_);
+  highest_top_ = std::max(highest_top_, top_);
   return use(block, need);
 }
 
 }  // namespace
 
 void start_heap(std::size_t stack_pointer) {
-  begin_ = top_ = aligned(reinterpret_cast<std::uintptr_t>(_end));
+  begin_ = top_ = highest_top_ = aligned(reinterpret_cast<std::uintptr_t>(_end));
   std::uintptr_t stack_room_start = stack_pointer > kStackRoom ? stack_pointer - kStackRoom : 0;
   limit_ = std::max(begin_, stack_room_start & ~(kAlignment - 1));
 }
@@ -92,7 +93,7 @@ void give_back_memory(void* pointer) {
 }
 
 std::size_t heap_high_water() {
-  return high_water_;
+  return highest_top_ > begin_ ? highest_top_ - begin_ : 0;
 }
 
 std::size_t heap_size() {
