@@ -2,6 +2,7 @@
 // run changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -79,6 +80,29 @@ TEST_F(DosExample, ASecondRunChangesNothing) {
   EXPECT_EQ(snapshot(dos.c()), before);
   for (const auto& [name, was_renewed] : renewed(dos.c()))
     EXPECT_FALSE(was_renewed) << name << " was re-dated again";
+}
+
+// The program's memory is the one segment of the .COM: what a re-dating
+// takes must be given back, however many files a log names.
+TEST_F(DosExample, AThousandReceivedFilesAreReDatedInOneRun) {
+  make_directory(dos.c("INBOUND"));
+  std::string log, journal;
+  for (int number = 0; number < 1000; ++number) {
+    std::string name = "INBOUND\\F" + std::to_string(1000 + number) + ".ZIP";
+    write_file(dos.c("INBOUND/F" + std::to_string(1000 + number) + ".ZIP"), "PK");
+    log += "+ 22 Dec 03:13:40 BINK Received-ZMOD " + name + "\r\n";
+    journal += "+ 22 Dec 03:13:40 BINk Received-ZMOD " + name + "\r\n";
+  }
+  write_file(dos.c("BINKLEY.LOG"), log);
+  int run = dos.run_quillmar(" BINKLEY.LOG");
+  dos.start();
+  DosScreen screen = dos.screen(run);
+  EXPECT_EQ(screen.status, 0) << screen.lines[1];
+  // Compared whole, but not shown whole: a thousand lines.
+  std::string journaled = read_file(dos.c("QUILLMAR.LOG"));
+  EXPECT_TRUE(journaled == journal)
+      << std::count(journaled.begin(), journaled.end(), '\n') << " lines journaled";
+  EXPECT_TRUE(read_file(any_case(dos.c(), "BINKLEY.LOG")) == journal);
 }
 
 }  // namespace
