@@ -14,7 +14,11 @@ set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 
 find_program(QUILLMAR_DOS_CLANG NAMES clang++-14 clang++ REQUIRED)
-find_program(CMAKE_OBJCOPY NAMES llvm-objcopy-14 llvm-objcopy objcopy REQUIRED)
+find_program(CMAKE_OBJCOPY NAMES llvm-objcopy-14 llvm-objcopy REQUIRED)
+# Linked as one whole (-flto): the program is a sixth smaller than when each
+# file is compiled apart, which it needs to leave room in its segment.
+find_program(CMAKE_AR NAMES llvm-ar-14 llvm-ar REQUIRED)
+find_program(CMAKE_RANLIB NAMES llvm-ranlib-14 llvm-ranlib REQUIRED)
 set(CMAKE_CXX_COMPILER ${QUILLMAR_DOS_CLANG})
 set(CMAKE_CXX_COMPILER_TARGET i386-linux-gnu)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
@@ -37,6 +41,8 @@ string(JOIN " " CMAKE_CXX_FLAGS_INIT
   -isystem /usr/include/x86_64-linux-gnu/c++/${quillmar_cxx_version}
   -isystem /usr/include/x86_64-linux-gnu
   -isystem ${quillmar_dos_include})
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Oz")
-set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Oz")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -nostdlib -static -Wl,--gc-sections")
+# Set here, since the compiler's own defaults for the build types would
+# follow these flags and undo them.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -flto -DNDEBUG" CACHE STRING "")
+set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -flto -DNDEBUG" CACHE STRING "")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -flto -nostdlib -static -Wl,--gc-sections")

@@ -7,6 +7,7 @@
 
 #include "failure/stop.h"
 #include "platform/buffer_sizes.h"
+#include "platform/examined_line.h"
 #include "tests/support/string_source.h"
 
 namespace quillmar {
@@ -35,9 +36,10 @@ bool not_starting_with_b(std::string_view line) {
 // With a filter, runs of lines that go through unchanged are taken as such,
 // and only the other lines one by one; the lines of a run are not listed.
 Reading read_all(const std::string& bytes, std::size_t piece, std::size_t block,
-                 LineReader::LineFilter as_is = nullptr) {
+                 LineReader::LineFilter as_is = nullptr,
+                 std::size_t examined = examined_line_length()) {
   StringSource source(bytes, piece);
-  LineReader reader(source, block);
+  LineReader reader(source, block, examined);
   reader.start(Step::open_log);
   Reading reading;
   StringSink sink;
@@ -147,8 +149,10 @@ TEST(LineReader, ReadingAtTheEndOfTheDataIsError62) {
   }
 }
 
-TEST(LineReader, ExaminesTheFirst65535BytesOfALongerLine) {
-  const std::string examined(LineReader::kExamined, 'x');
+// The system's length, and a short one with blocks shorter, as long and
+// longer than it, as where memory is scarce.
+void expect_examined_first(std::size_t length, std::size_t block) {
+  const std::string examined(length, 'x');
   struct Long {
     std::string bytes;
     std::size_t examined_length;
@@ -177,15 +181,23 @@ TEST(LineReader, ExaminesTheFirst65535BytesOfALongerLine) {
   for (const Long& c : cases) {
     for (std::size_t piece : {std::size_t{4096}, std::size_t{65535}, std::size_t{65537}}) {
       StringSource source(c.bytes, piece);
-      LineReader reader(source);
+      LineReader reader(source, block, length);
       reader.start(Step::open_log);
       LogLine line = reader.read_line(Step::read_log_line);
       EXPECT_EQ(line.bytes.size(), c.examined_length);
       EXPECT_EQ(line.end, c.end) << "piece " << piece;
-      Reading reading = read_all(c.bytes, piece, buffer_sizes().read_block);
-      EXPECT_EQ(reading.rewritten, c.rewritten) << "piece " << piece;
+      for (LineReader::LineFilter as_is : {LineReader::LineFilter{nullptr}, any_line}) {
+        Reading reading = read_all(c.bytes, piece, block, as_is, length);
+        EXPECT_EQ(reading.rewritten, c.rewritten) << "piece " << piece << " block " << block;
+      }
     }
   }
+}
+
+TEST(LineReader, ExaminesOnlyTheFirstBytesOfALongerLine) {
+  expect_examined_first(examined_line_length(), buffer_sizes().read_block);
+  for (std::size_t block : {std::size_t{64}, std::size_t{100}, std::size_t{128}})
+    expect_examined_first(100, block);
 }
 
 TEST(LineReader, TakesOnlyLinesThatGoThroughByteForByte) {

@@ -15,9 +15,9 @@ constexpr char kEndOfFileMark = 0x1a;
 
 }  // namespace
 
-LineReader::LineReader(BlockSource& source, std::size_t block_size)
-    : source_(source), block_(block_size) {
-  line_.reserve(kExamined);
+LineReader::LineReader(BlockSource& source, std::size_t block_size, std::size_t examined)
+    : source_(source), examined_(examined), block_(block_size) {
+  line_.reserve(examined_);
 }
 
 void LineReader::start(Step step) {
@@ -90,7 +90,7 @@ LogLine LineReader::read_line(Step step) {
       }
       start = next_;
     }
-    std::size_t room = kExamined - length();
+    std::size_t room = examined_ - length();
     if (room == 0) {
       // Examined in full: the byte after decides whether the line goes on.
       carry();
@@ -144,7 +144,7 @@ std::string_view LineReader::take_unchanged_lines(LineFilter as_is) {
     // line feed, which the line end would swallow.
     bool plain = end + 2 < data_end_ && block[end + 1] == kLineFeed &&
                  block[end + 2] != kLineFeed && (end == at || block[end - 1] != kLineFeed) &&
-                 end - at <= kExamined;
+                 end - at <= examined_;
     if (!plain || !as_is(std::string_view(block + at, end - at))) break;
     at = end + 2;
   }

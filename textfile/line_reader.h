@@ -8,6 +8,7 @@
 
 #include "failure/step.h"
 #include "platform/buffer_sizes.h"
+#include "platform/examined_line.h"
 
 namespace quillmar {
 
@@ -46,12 +47,12 @@ struct LogLine {
 // Reads text lines. A line ends at a carriage return, unless the byte before
 // it is a line feed; the line feeds right after the carriage return belong to
 // the line end. The end-of-file mark 0x1A ends the data wherever it stands.
-// Of a longer line only the first 65,535 bytes are examined.
+// Of a longer line only the first bytes are examined, as many as the
+// platform has room for (65,535 where memory allows).
 class LineReader {
  public:
-  static constexpr std::size_t kExamined = 65535;
-
-  explicit LineReader(BlockSource& source, std::size_t block_size = buffer_sizes().read_block);
+  explicit LineReader(BlockSource& source, std::size_t block_size = buffer_sizes().read_block,
+                      std::size_t examined = examined_line_length());
 
   // Fetches the first block.
   void start(Step step);
@@ -91,6 +92,7 @@ class LineReader {
   std::size_t span_to_data_end() const { return data_end_ - next_; }
 
   BlockSource& source_;
+  std::size_t examined_;
   std::vector<char> block_;
   std::size_t valid_ = 0;     // bytes in the block
   std::size_t next_ = 0;      // the next unread byte

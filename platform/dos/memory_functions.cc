@@ -49,4 +49,10 @@ std::size_t strlen(const char* text) {
   while (text[length] != '\0') ++length;
   return length;
 }
+
+std::size_t strnlen(const char* text, std::size_t most) {
+  std::size_t length = 0;
+  while (length < most && text[length] != '\0') ++length;
+  return length;
+}
 }
