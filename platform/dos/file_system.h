@@ -70,9 +70,10 @@ class DosFileSystem : public FileSystem {
   Outcome let_go_of(OpenFile& file);
 
   CriticalErrorHandler critical_error_handler_;
-  // A handle is its place here. DOS gives a program 20 handles, five of
-  // which it opens itself.
-  std::array<OpenFile, 20> open_files_;
+  // A handle is its place here. The program holds five files at most at
+  // once; DOS gives it 15 handles besides its own five, and its FILES= may
+  // give fewer: a file past either is too many open files.
+  std::array<OpenFile, 8> open_files_;
 };
 
 }  // namespace quillmar
