@@ -22,11 +22,11 @@ TEST(DosNames, AnOpenHandsOverCapitalsAndBackslashes) {
       {"BINKLEY.LOG  ", "BINKLEY.LOG  ", "BINKLEY.LOG  "},
   };
   for (const auto& c : cases) {
-    Result<std::string> opened = dos_open_name(c.name);
-    Result<std::string> renamed = dos_path(c.name);
+    DosName opened = dos_open_name(c.name);
+    DosName renamed = dos_path(c.name);
     ASSERT_TRUE(opened.ok() && renamed.ok()) << c.name;
-    EXPECT_EQ(opened.value, c.for_open);
-    EXPECT_EQ(renamed.value, c.for_rename);
+    EXPECT_EQ(opened.view(), c.for_open);
+    EXPECT_EQ(renamed.view(), c.for_rename);
   }
 }
 
@@ -43,12 +43,14 @@ TEST(DosNames, RefusesWhatWouldReachAnotherFile) {
       {"BINKLEY.LO?", Detail::none},
   };
   for (const auto& c : cases) {
-    for (const Result<std::string>& prepared : {dos_path(c.name), dos_open_name(c.name)}) {
+    for (const DosName& prepared : {dos_path(c.name), dos_open_name(c.name)}) {
       EXPECT_EQ(prepared.outcome, refused(Refusal::name_not_acceptable)) << c.name;
       EXPECT_EQ(prepared.outcome.detail, c.detail) << c.name;
     }
   }
-  EXPECT_TRUE(dos_path(std::string(255, 'A')).ok());
+  DosName longest = dos_path(std::string(kLongestName, 'A'));
+  EXPECT_TRUE(longest.ok());
+  EXPECT_EQ(longest.view(), std::string(kLongestName, 'A'));
 }
 
 TEST(DosNames, ACanonicalNamesDriveIsItsLetterOrItsServerAndShare) {
@@ -74,8 +76,13 @@ TEST(DosNames, EveryEntryOfADirectoryAsItIsNamed) {
       {"C:\\", "C:\\*.*"},
       {"BINKLEY", "BINKLEY\\*.*"},
       {"C:\\BINKLEY\\", "C:\\BINKLEY\\*.*"},
+      {"c:/binkley", "c:\\binkley\\*.*"},
   };
-  for (const auto& c : cases) EXPECT_EQ(every_entry_of(c.directory), c.pattern) << c.directory;
+  for (const auto& c : cases)
+    EXPECT_EQ(every_entry_of(dos_path(c.directory)).view(), c.pattern) << c.directory;
+  // The longest directory name leaves room for the pattern after it.
+  std::string longest(kLongestName, 'A');
+  EXPECT_EQ(every_entry_of(dos_path(longest)).view(), longest + "\\*.*");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "platform/dos/bios_display.h"
 
-#include "platform/dos/interrupts.h"
+#include "platform/dos/bios.h"
 
 namespace quillmar {
 

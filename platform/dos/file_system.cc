@@ -33,7 +33,7 @@ DosAccess dos_access(Access access) {
   return DosAccess::read_write;
 }
 
-Result<int> open_by(const std::string& name, Access access, Opening opening) {
+Result<int> open_by(const char* name, Access access, Opening opening) {
   switch (opening) {
     case Opening::existing:
       return dos_open(name, dos_access(access));
@@ -52,7 +52,7 @@ Result<int> open_by(const std::string& name, Access access, Opening opening) {
 
 // Only ordinary files are opened: DOS opens a device under its name in any
 // directory, and a directory on some of its drives.
-Outcome check_ordinary(int dos_handle, const std::string& name) {
+Outcome check_ordinary(int dos_handle, const char* name) {
   Result<unsigned> information = dos_device_information(dos_handle);
   if (!information.ok()) return information.outcome;
   if (information.value & kIsDevice)
@@ -93,41 +93,39 @@ Result<std::size_t> not_open() {
 
 DosFileSystem::~DosFileSystem() {
   for (const OpenFile& file : open_files_)
-    if (file.dos_handle >= 0) (void)dos_close(file.dos_handle);
+    if (file.in_use && file.dos_handle >= 0) (void)dos_close(file.dos_handle);
 }
 
 DosFileSystem::OpenFile* DosFileSystem::find(Handle handle) {
-  for (OpenFile& file : open_files_)
-    if (file.handle == handle) return &file;
-  return nullptr;
+  if (handle < 0 || static_cast<std::size_t>(handle) >= open_files_.size()) return nullptr;
+  OpenFile& file = open_files_[static_cast<std::size_t>(handle)];
+  return file.in_use ? &file : nullptr;
 }
 
-Result<Handle> DosFileSystem::keep(int dos_handle, Access access, std::string name, bool fresh) {
-  OpenFile file;
-  file.handle = next_handle_++;
-  file.dos_handle = dos_handle;
-  file.access = access;
-  file.name = std::move(name);
-  file.fresh = fresh;
-  open_files_.push_back(std::move(file));
-  return {open_files_.back().handle, {}};
+Result<Handle> DosFileSystem::keep(int dos_handle, Access access, const char* name, bool fresh) {
+  for (OpenFile& file : open_files_) {
+    if (file.in_use) continue;
+    file = OpenFile{true, dos_handle, access, name, {}, fresh, -1};
+    return {static_cast<Handle>(&file - open_files_.data()), {}};
+  }
+  (void)dos_close(dos_handle);
+  return {-1, refused(Refusal::too_many_open_files)};
 }
 
 Result<Handle> DosFileSystem::open(std::string_view path, Access access, Opening opening) {
-  Result<std::string> name = dos_open_name(path);
+  DosName name = dos_open_name(path);
   if (!name.ok()) return {-1, name.outcome};
-  Result<int> opened = open_by(name.value, access, opening);
+  Result<int> opened = open_by(name.text, access, opening);
   if (!opened.ok()) return {-1, opened.outcome};
-  Outcome checked = check_ordinary(opened.value, name.value);
-  Result<FileId> id = identity_of_name(name.value);
+  Outcome checked = check_ordinary(opened.value, name.text);
+  Result<FileId> id = identity_of_name(name.text);
   if (checked.ok()) checked = id.outcome;
   if (!checked.ok()) {
     (void)dos_close(opened.value);
     return {-1, checked};
   }
-  Result<Handle> kept =
-      keep(opened.value, access, std::move(name.value), opening == Opening::fresh);
-  find(kept.value)->id = id.value;
+  Result<Handle> kept = keep(opened.value, access, name.text, opening == Opening::fresh);
+  if (kept.ok()) find(kept.value)->id = id.value;
   return kept;
 }
 
@@ -196,20 +194,19 @@ Outcome DosFileSystem::stamp_empty_file(Handle handle) {
 Outcome DosFileSystem::close(Handle handle) {
   OpenFile* file = find(handle);
   if (!file) return refused(Refusal::invalid_handle);
-  OpenFile closing = std::move(*file);
-  open_files_.erase(open_files_.begin() + (file - open_files_.data()));
-  if (closing.dos_handle < 0) return {};
-  Outcome closed = dos_close(closing.dos_handle);
-  if (closing.given_attributes) {
-    Outcome made_plain = dos_set_attributes(closing.name, 0);
+  file->in_use = false;
+  if (file->dos_handle < 0) return {};
+  Outcome closed = dos_close(file->dos_handle);
+  if (file->given_attributes >= 0) {
+    Outcome made_plain = dos_set_attributes(file->name.c_str(), 0);
     if (closed.ok()) closed = made_plain;
   }
   return closed;
 }
 
 bool DosFileSystem::names_system_device(std::string_view path) {
-  Result<std::string> name = dos_open_name(path);
-  return name.ok() && names_dos_device(name.value);
+  DosName name = dos_open_name(path);
+  return name.ok() && names_dos_device(name.text);
 }
 
 Outcome DosFileSystem::flush(Handle handle) {
@@ -235,12 +232,12 @@ Result<FileId> DosFileSystem::identity(Handle handle) {
 }
 
 Result<FileId> DosFileSystem::identity(std::string_view path) {
-  Result<std::string> name = dos_open_name(path);
+  DosName name = dos_open_name(path);
   if (!name.ok()) return {{}, name.outcome};
-  return identity_of_existing(name.value);
+  return identity_of_existing(name.text);
 }
 
-Result<FileId> DosFileSystem::identity_of_existing(const std::string& name) {
+Result<FileId> DosFileSystem::identity_of_existing(const char* name) {
   Result<unsigned> attributes = dos_attributes(name);
   if (!attributes.ok()) return {{}, attributes.outcome};
   return identity_of_name(name);
@@ -248,19 +245,17 @@ Result<FileId> DosFileSystem::identity_of_existing(const std::string& name) {
 
 // DOS has no node numbers: a file is known by its canonical name, which
 // gives every name of it the same identity, in any letter case, relative or
-// full, by a drive that SUBST or JOIN made, and with "." and "..". Two files
-// are the same while they have the same name: DOS runs nothing else that
-// could rename one of them meanwhile.
-Result<FileId> DosFileSystem::identity_of_name(const std::string& name) {
-  Result<std::string> canonical = dos_canonical_name(name);
-  if (!canonical.ok()) return {{}, canonical.outcome};
-  return {FileId{interned(drive_of(canonical.value)), interned(canonical.value)}, {}};
-}
-
-std::uint64_t DosFileSystem::interned(std::string_view name) {
-  auto met = std::find(names_met_.begin(), names_met_.end(), name);
-  if (met == names_met_.end()) met = names_met_.emplace(names_met_.end(), name);
-  return static_cast<std::uint64_t>(met - names_met_.begin()) + 1;
+// full, by a drive that SUBST or JOIN made, and with "." and "..": the node
+// is that name's hash, the device its drive's. Two files are the same while
+// they have the same name: DOS runs nothing else that could rename one of
+// them meanwhile.
+Result<FileId> DosFileSystem::identity_of_name(const char* name) {
+  char canonical[kCanonicalSpace] = {};
+  Outcome found = dos_canonical_name(name, canonical);
+  if (!found.ok()) return {{}, found};
+  canonical[kCanonicalSpace - 1] = '\0';
+  std::string_view full(canonical);
+  return {FileId{name_hash(drive_of(full)), name_hash(full)}, {}};
 }
 
 // The length from a seek to the end, and the position put back.
@@ -292,18 +287,18 @@ Outcome DosFileSystem::copy_attributes(Handle from, Handle to) {
   OpenFile* log = find(from);
   OpenFile* copy = find(to);
   if (!log || !copy) return refused(Refusal::invalid_handle);
-  Result<unsigned> attributes = dos_attributes(log->name);
+  Result<unsigned> attributes = dos_attributes(log->name.c_str());
   if (!attributes.ok()) return attributes.outcome;
   unsigned kept = attributes.value & kKept;
-  Outcome given = dos_set_attributes(copy->name, kept);
-  if (given.ok()) copy->given_attributes = kept;
+  Outcome given = dos_set_attributes(copy->name.c_str(), kept);
+  if (given.ok()) copy->given_attributes = static_cast<int>(kept);
   return given;
 }
 
 Outcome DosFileSystem::check_removable(std::string_view path) {
-  Result<std::string> name = dos_path(path);
+  DosName name = dos_path(path);
   if (!name.ok()) return name.outcome;
-  Result<unsigned> attributes = dos_attributes(name.value);
+  Result<unsigned> attributes = dos_attributes(name.text);
   if (!attributes.ok()) return attributes.outcome;
   if (attributes.value & kNotOrdinary) return refused(Refusal::file_not_found);
   if (attributes.value & attribute::read_only)
@@ -311,7 +306,7 @@ Outcome DosFileSystem::check_removable(std::string_view path) {
   return {};
 }
 
-Outcome DosFileSystem::names_held_file(const std::string& name, const OpenFile& held) {
+Outcome DosFileSystem::names_held_file(const char* name, const OpenFile& held) {
   Result<FileId> named = identity_of_existing(name);
   if (!named.ok()) return named.outcome;
   if (named.value != held.id)
@@ -325,25 +320,26 @@ Outcome DosFileSystem::names_held_file(const std::string& name, const OpenFile& 
 Outcome DosFileSystem::let_go_of(OpenFile& file) {
   int dos_handle = std::exchange(file.dos_handle, -1);
   Outcome closed = dos_close(dos_handle);
-  if (!closed.ok() || !file.given_attributes) return closed;
-  return dos_set_attributes(file.name, *std::exchange(file.given_attributes, std::nullopt));
+  if (!closed.ok() || file.given_attributes < 0) return closed;
+  return dos_set_attributes(file.name.c_str(),
+                            static_cast<unsigned>(std::exchange(file.given_attributes, -1)));
 }
 
 // DOS renames over no file: the copy, committed, takes the log's name once
 // the log is deleted. A stop between the two leaves no file under the log's
 // name and the complete copy under the temporary name.
 Outcome DosFileSystem::replace(std::string_view to, std::string_view from, Handle held) {
-  Result<std::string> log = dos_path(to);
-  Result<std::string> copy = dos_path(from);
+  DosName log = dos_path(to);
+  DosName copy = dos_path(from);
   if (!log.ok()) return log.outcome;
   if (!copy.ok()) return copy.outcome;
   OpenFile* file = find(held);
   if (!file || file->dos_handle < 0) return refused(Refusal::invalid_handle);
-  if (Outcome named = names_held_file(copy.value, *file); !named.ok()) return named;
+  if (Outcome named = names_held_file(copy.text, *file); !named.ok()) return named;
   if (Outcome committed = dos_commit(file->dos_handle); !committed.ok()) return committed;
   if (Outcome closed = let_go_of(*file); !closed.ok()) return closed;
-  if (Outcome deleted = dos_delete(log.value); !deleted.ok()) return deleted;
-  return dos_rename(copy.value, log.value);
+  if (Outcome deleted = dos_delete(log.text); !deleted.ok()) return deleted;
+  return dos_rename(copy.text, log.text);
 }
 
 Result<Swap> DosFileSystem::exchange(std::string_view, std::string_view, Handle) {
@@ -352,22 +348,22 @@ Result<Swap> DosFileSystem::exchange(std::string_view, std::string_view, Handle)
 
 // The pass asks this of its own copy alone, when the log needs no replacing.
 Outcome DosFileSystem::remove(std::string_view path, Handle held) {
-  Result<std::string> name = dos_path(path);
+  DosName name = dos_path(path);
   if (!name.ok()) return name.outcome;
   OpenFile* file = find(held);
   if (!file || file->dos_handle < 0) return refused(Refusal::invalid_handle);
-  if (Outcome named = names_held_file(name.value, *file); !named.ok()) return named;
+  if (Outcome named = names_held_file(name.text, *file); !named.ok()) return named;
   if (Outcome closed = let_go_of(*file); !closed.ok()) return closed;
-  return dos_delete(name.value);
+  return dos_delete(name.text);
 }
 
 // DOS matches names without regard to letter case itself, so the pass
 // never asks this on DOS.
 Outcome DosFileSystem::list_directory(std::string_view directory,
                                       const std::function<void(std::string_view)>& each) {
-  Result<std::string> name = dos_path(directory);
+  DosName name = dos_path(directory);
   if (!name.ok()) return name.outcome;
-  Outcome found = dos_find_first(every_entry_of(name.value), kEveryEntry);
+  Outcome found = dos_find_first(every_entry_of(name).text, kEveryEntry);
   if (found == refused(Refusal::file_not_found) || found == refused(Refusal::no_more_files))
     return {};  // nothing in it
   while (found.ok()) {

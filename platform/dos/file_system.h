@@ -1,8 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/dos/critical_error.h"
 #include "platform/file_system.h"
@@ -51,30 +51,29 @@ class DosFileSystem : public FileSystem {
 
  private:
   struct OpenFile {
-    Handle handle = -1;
+    bool in_use = false;
     int dos_handle = -1;  // none once a replace or a remove let go of it
     Access access = Access::read;
     std::string name;  // as it was opened
     FileId id;
     bool fresh = false;
-    // The attributes that copy_attributes gave it, put back once it is closed.
-    std::optional<unsigned> given_attributes;
+    // The attributes that copy_attributes gave it, put back once it is
+    // closed; none when below 0.
+    int given_attributes = -1;
   };
 
-  Result<Handle> keep(int dos_handle, Access access, std::string name, bool fresh);
+  Result<Handle> keep(int dos_handle, Access access, const char* name, bool fresh);
   OpenFile* find(Handle handle);
-  Result<FileId> identity_of_existing(const std::string& name);
-  Result<FileId> identity_of_name(const std::string& name);
-  std::uint64_t interned(std::string_view name);
-  Outcome names_held_file(const std::string& name, const OpenFile& held);
+  Result<FileId> identity_of_existing(const char* name);
+  Result<FileId> identity_of_name(const char* name);
+  Outcome names_held_file(const char* name, const OpenFile& held);
   Outcome let_go_of(OpenFile& file);
 
   CriticalErrorHandler critical_error_handler_;
-  std::vector<OpenFile> open_files_;
-  Handle next_handle_ = 1;
-  // Every canonical name and drive met: a file's node is its name's place
-  // here, its device its drive's.
-  std::vector<std::string> names_met_;
+  // A handle is its place here. The program holds five files at most at
+  // once; DOS gives it 15 handles besides its own five, and its FILES= may
+  // give fewer: a file past either is too many open files.
+  std::array<OpenFile, 8> open_files_;
 };
 
 }  // namespace quillmar

@@ -4,7 +4,7 @@
 
 namespace quillmar {
 
-bool names_dos_device(const std::string& name) {
+bool names_dos_device(const char* name) {
   Result<int> opened = dos_open(name, DosAccess::read);
   if (!opened.ok()) return false;
   Result<unsigned> information = dos_device_information(opened.value);
@@ -12,7 +12,7 @@ bool names_dos_device(const std::string& name) {
   return information.ok() && (information.value & kIsDevice);
 }
 
-Outcome make_way_for_new_file(const std::string& name) {
+Outcome make_way_for_new_file(const char* name) {
   if (names_dos_device(name)) return refused(Refusal::access_denied, Detail::not_ordinary_file);
   Result<unsigned> attributes = dos_attributes(name);
   if (names_nothing(attributes.outcome)) return {};

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "platform/outcome.h"
 
 namespace quillmar {
@@ -9,13 +7,13 @@ namespace quillmar {
 // Whether DOS takes the name for one of its devices (CON, PRN, NUL, COM1,
 // CLOCK$, and any a driver adds), in any directory and with any extension:
 // DOS itself is asked, by the device bit of the handle it opens.
-bool names_dos_device(const std::string& name);
+bool names_dos_device(const char* name);
 
 // Makes way for the run's own new file under `name`: a device there, a
 // directory, a volume label or a read-only file is access denied; any other
 // file, left by a run that stopped, is deleted without being opened, its
 // hidden or system attribute taken off first, since DOS deletes no such
 // file. Nothing there is no failure.
-Outcome make_way_for_new_file(const std::string& name);
+Outcome make_way_for_new_file(const char* name);
 
 }  // namespace quillmar

@@ -1,12 +1,12 @@
 #include "platform/dos/program_end.h"
 
-#include "platform/dos/interrupts.h"
+#include "platform/dos/interrupt.h"
 
 namespace quillmar::dos {
 
 void end_with_status(std::uint8_t status) {
   Registers r;
-  r.ax = with_high(0x4c, status);
+  r.ax = static_cast<std::uint16_t>(0x4c00 | status);
   call_dos(r);
   __builtin_unreachable();
 }

@@ -1,7 +1,6 @@
 #include "platform/dos/requests.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "platform/dos/critical_error.h"
@@ -14,14 +13,17 @@ namespace {
 
 constexpr std::size_t kLargestRead = 0xFFFF;
 constexpr std::size_t kLargestWrite = 0x8000;
-// What function 60h writes: a full name of up to 128 bytes with its NUL.
-constexpr std::size_t kCanonicalSpace = 128;
 // The transfer area of find first and next, and where in it the name lies.
 constexpr std::size_t kTransferAreaSize = 43;
 constexpr std::size_t kFoundNameAt = 0x1E;
 constexpr unsigned kInvalidFunction = 1;
 
 char transfer_area[kTransferAreaSize];
+
+// The text up to its NUL, within its space.
+std::string_view up_to_nul(const char* text, std::size_t space) {
+  return std::string_view(text, std::find(text, text + space, '\0') - text);
+}
 
 // One request, and what it met.
 Outcome request(Registers& registers) {
@@ -37,10 +39,10 @@ std::uint16_t word(unsigned high, unsigned low) {
   return static_cast<std::uint16_t>((high << 8) | low);
 }
 
-Registers with_name(unsigned function, const std::string& name) {
+Registers with_name(unsigned function, const char* name) {
   Registers registers;
   registers.ax = static_cast<std::uint16_t>(function);
-  registers.dx = offset_of(name.c_str());
+  registers.dx = offset_of(name);
   return registers;
 }
 
@@ -66,15 +68,15 @@ Result<std::size_t> write_once(int handle, const char* bytes, std::size_t count)
 
 }  // namespace
 
-Result<int> dos_open(const std::string& name, DosAccess access) {
+Result<int> dos_open(const char* name, DosAccess access) {
   return handle_request(with_name(word(0x3D, static_cast<unsigned>(access)), name));
 }
 
-Result<int> dos_create(const std::string& name) {
+Result<int> dos_create(const char* name) {
   return handle_request(with_name(0x3C00, name));
 }
 
-Result<int> dos_create_new(const std::string& name) {
+Result<int> dos_create_new(const char* name) {
   return handle_request(with_name(0x5B00, name));
 }
 
@@ -131,24 +133,24 @@ Outcome dos_write_buffers() {
   return request(registers);
 }
 
-Outcome dos_delete(const std::string& name) {
+Outcome dos_delete(const char* name) {
   Registers registers = with_name(0x4100, name);
   return request(registers);
 }
 
-Outcome dos_rename(const std::string& from, const std::string& to) {
+Outcome dos_rename(const char* from, const char* to) {
   Registers registers = with_name(0x5600, from);
-  registers.di = offset_of(to.c_str());
+  registers.di = offset_of(to);
   return request(registers);
 }
 
-Result<unsigned> dos_attributes(const std::string& name) {
+Result<unsigned> dos_attributes(const char* name) {
   Registers registers = with_name(0x4300, name);
   Outcome outcome = request(registers);
   return {outcome.ok() ? registers.cx : 0u, outcome};
 }
 
-Outcome dos_set_attributes(const std::string& name, unsigned attributes) {
+Outcome dos_set_attributes(const char* name, unsigned attributes) {
   Registers registers = with_name(0x4301, name);
   registers.cx = static_cast<std::uint16_t>(attributes);
   return request(registers);
@@ -160,18 +162,15 @@ Result<unsigned> dos_device_information(int handle) {
   return {outcome.ok() ? registers.dx : 0u, outcome};
 }
 
-Result<std::string> dos_canonical_name(const std::string& name) {
-  char canonical[kCanonicalSpace] = {};
+Outcome dos_canonical_name(const char* name, char (&canonical)[kCanonicalSpace]) {
   Registers registers;
   registers.ax = 0x6000;
-  registers.si = offset_of(name.c_str());
+  registers.si = offset_of(name);
   registers.di = offset_of(canonical);
-  Outcome outcome = request(registers);
-  if (!outcome.ok()) return {{}, outcome};
-  return {std::string(canonical, strnlen(canonical, kCanonicalSpace)), {}};
+  return request(registers);
 }
 
-Outcome dos_find_first(const std::string& pattern, unsigned attributes) {
+Outcome dos_find_first(const char* pattern, unsigned attributes) {
   Registers area;
   area.ax = 0x1A00;
   area.dx = offset_of(transfer_area);
@@ -188,8 +187,7 @@ Outcome dos_find_next() {
 }
 
 std::string_view dos_found_name() {
-  const char* name = transfer_area + kFoundNameAt;
-  return std::string_view(name, strnlen(name, kTransferAreaSize - kFoundNameAt));
+  return up_to_nul(transfer_area + kFoundNameAt, kTransferAreaSize - kFoundNameAt);
 }
 
 }  // namespace quillmar

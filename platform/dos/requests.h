@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "platform/outcome.h"
@@ -30,11 +29,11 @@ inline constexpr unsigned archive = 0x20;
 // The position a seek counts from.
 enum class From : std::uint8_t { start = 0, position = 1, end = 2 };
 
-Result<int> dos_open(const std::string& name, DosAccess access);
+Result<int> dos_open(const char* name, DosAccess access);
 // A new file of ordinary attributes (3Ch), emptying one that is there.
-Result<int> dos_create(const std::string& name);
+Result<int> dos_create(const char* name);
 // The same, refused when a file is there already (5Bh).
-Result<int> dos_create_new(const std::string& name);
+Result<int> dos_create_new(const char* name);
 // At most 65,535 bytes a request; fewer at the end of the file.
 Result<std::size_t> dos_read(int handle, char* into, std::size_t count);
 // Writes in requests of at most 32 KiB until the medium is full. Nothing is
@@ -49,21 +48,23 @@ Outcome dos_close(int handle);
 Outcome dos_commit(int handle);
 // Function 0Dh: every buffer DOS holds for any file or directory is written.
 Outcome dos_write_buffers();
-Outcome dos_delete(const std::string& name);
+Outcome dos_delete(const char* name);
 // Also into another directory of the same drive.
-Outcome dos_rename(const std::string& from, const std::string& to);
-Result<unsigned> dos_attributes(const std::string& name);
-Outcome dos_set_attributes(const std::string& name, unsigned attributes);
+Outcome dos_rename(const char* from, const char* to);
+Result<unsigned> dos_attributes(const char* name);
+Outcome dos_set_attributes(const char* name, unsigned attributes);
 // Function 4400h: bit 7 set for a device.
 Result<unsigned> dos_device_information(int handle);
 inline constexpr unsigned kIsDevice = 0x80;
 // Function 60h: the full name of the file that the name reaches, as DOS
-// spells it, with its drive, in capitals, without "." and "..".
-Result<std::string> dos_canonical_name(const std::string& name);
+// spells it, with its drive, in capitals, without "." and "..", into room
+// of the size DOS fills.
+inline constexpr std::size_t kCanonicalSpace = 128;
+Outcome dos_canonical_name(const char* name, char (&canonical)[kCanonicalSpace]);
 
 // Find first and find next, into a transfer area of their own, looking at
 // ordinary files and at those with the given attributes too.
-Outcome dos_find_first(const std::string& pattern, unsigned attributes);
+Outcome dos_find_first(const char* pattern, unsigned attributes);
 Outcome dos_find_next();
 // The name of the entry found last.
 std::string_view dos_found_name();

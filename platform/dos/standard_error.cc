@@ -1,9 +1,7 @@
-#include "platform/dos/interrupts.h"
+#include "platform/dos/interrupt.h"
 #include "platform/error_output.h"
 
 namespace quillmar {
-
-using namespace dos;
 
 namespace {
 
@@ -17,12 +15,11 @@ constexpr std::uint16_t kStandardErrorHandle = 2;
 void StandardError::write(std::string_view text) {
   while (!text.empty()) {
     Registers r;
-    r.ax = with_high(0x40, 0);
+    r.ax = 0x4000;
     r.bx = kStandardErrorHandle;
     r.cx = static_cast<std::uint16_t>(text.size());
     r.dx = offset_of(text.data());
-    call_dos(r);
-    if (r.carry || r.ax == 0) return;  // nowhere left to say it
+    if (call_dos(r) || r.ax == 0) return;  // nowhere left to say it
     text.remove_prefix(r.ax);
   }
 }

@@ -2,25 +2,12 @@
 
 #include <cstdint>
 
+#include "platform/dos/interrupt.h"
+
 namespace quillmar::dos {
 
-// The registers a DOS or BIOS request takes and gives. Segment registers
-// are left alone: DS, ES and SS all hold the program's one segment, which
-// every pointer of the program is an offset into.
-struct Registers {
-  std::uint16_t ax = 0;
-  std::uint16_t bx = 0;
-  std::uint16_t cx = 0;
-  std::uint16_t dx = 0;
-  std::uint16_t si = 0;
-  std::uint16_t di = 0;
-  bool carry = false;  // DOS's sign of a refused request, with the code in AX
-};
-
-// The offset of a pointer within the program's segment.
-inline std::uint16_t offset_of(const void* pointer) {
-  return static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(pointer));
-}
+// The BIOS's video requests, and the memory outside the program's segment
+// where the BIOS keeps its data and the text screen its cells.
 
 inline std::uint16_t with_high(std::uint8_t high, std::uint8_t low) {
   return static_cast<std::uint16_t>(high << 8 | low);
@@ -34,23 +21,13 @@ inline std::uint8_t low_byte(std::uint16_t word) {
   return static_cast<std::uint8_t>(word);
 }
 
-// INT 21h, DOS's requests.
-inline void call_dos(Registers& r) {
-  asm volatile("int $0x21\n\tsetc %6"
-               : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di),
-                 "=qm"(r.carry)
-               :
-               : "memory", "cc");
-}
-
-// INT 10h, the BIOS's video requests.
+// INT 10h.
 inline void call_video_bios(Registers& r) {
   asm volatile("int $0x10"
                : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+S"(r.si), "+D"(r.di)
                :
                : "memory", "cc");
 }
-
 // Memory outside the program's segment, through FS, which the compiler's
 // own code never uses.
 inline std::uint8_t far_byte(std::uint16_t segment, std::uint16_t offset) {
