@@ -2,6 +2,7 @@
 // and the device names.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/dos/dos_test.h"
@@ -84,6 +85,36 @@ TEST_P(DosDeviceNames, AreRefusedAsReceivedFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Names, DosDeviceNames,
                          ::testing::Values("NUL", "con", "INBOUND\\NUL.ZIP", "PRN", "AUX"));
+
+// The log named by a device: the program's own names of devices that give
+// no input, and a device of DOS's own, which is no file to read or replace.
+struct DeviceArgument {
+  const char* tail;
+  int error;
+  int step;
+};
+
+void PrintTo(const DeviceArgument& c, std::ostream* out) {
+  *out << "\"" << c.tail << "\"";
+}
+
+class DosDeviceArguments : public DosTest, public ::testing::WithParamInterface<DeviceArgument> {};
+
+TEST_P(DosDeviceArguments, AreRefusedAsTheLog) {
+  const DeviceArgument& c = GetParam();
+  int run = dos.run_quillmar(c.tail);
+  dos.start();
+  DosScreen screen = dos.screen(run);
+  EXPECT_EQ(screen.status, c.error);
+  EXPECT_EQ(screen.lines[1], report(c.error, c.step));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DosDeviceArguments,
+                         ::testing::Values(DeviceArgument{" NULL:", 54, 6},
+                                           DeviceArgument{" SCRN:", 54, 6},
+                                           DeviceArgument{" LPT1:", 54, 6},
+                                           DeviceArgument{" NUL", 75, 1},
+                                           DeviceArgument{" C:\\CON.LOG", 75, 1}));
 
 }  // namespace
 }  // namespace quillmar::testing
