@@ -7,10 +7,14 @@
 # Debian package carries. `cmake --install` is left as it is: the compressed page and the
 # documents under share/doc are made only in the package's staging tree.
 
-# The Windows build makes a ZIP file instead; a build for another system
-# makes no package.
+# The Windows and DOS builds make a ZIP file instead; a build for another
+# system makes no package.
 if(QUILLMAR_SYSTEM STREQUAL "win32")
   include(${CMAKE_CURRENT_LIST_DIR}/windows-download.cmake)
+  return()
+endif()
+if(QUILLMAR_SYSTEM STREQUAL "dos")
+  include(${CMAKE_CURRENT_LIST_DIR}/dos-download.cmake)
   return()
 endif()
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")

@@ -1,14 +1,21 @@
 # Every test file must be given its label. quillmar_check_test_labels stops
 # the configure when a file named *_test.cc under `directory` (apart from
-# those under `folder_labelled`, whose folder gives their label) is in none
+# those under the folders `folder_labelled`, each of which gives its files
+# their label) is in none
 # of the lists given, or in more than one: a new test says what kind it is
 # rather than falling into one.
 function(quillmar_check_test_labels directory folder_labelled)
   file(GLOB_RECURSE found RELATIVE ${directory} CONFIGURE_DEPENDS ${directory}/*_test.cc)
   set(problems "")
   foreach(file IN LISTS found)
-    string(FIND "${file}" "${folder_labelled}" where)
-    if(where EQUAL 0)
+    set(in_labelled_folder FALSE)
+    foreach(folder IN LISTS folder_labelled)
+      string(FIND "${file}" "${folder}" where)
+      if(where EQUAL 0)
+        set(in_labelled_folder TRUE)
+      endif()
+    endforeach()
+    if(in_labelled_folder)
       continue()
     endif()
     set(times 0)
