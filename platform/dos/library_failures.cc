@@ -9,12 +9,11 @@
 
 namespace {
 
-constexpr int kProgramMemoryExhausted = 14;
 constexpr int kProgramFault = 255;
 
 [[noreturn]] void memory_exhausted() {
   if (std::new_handler handler = std::get_new_handler()) handler();
-  quillmar::dos::end_with_status(kProgramMemoryExhausted);
+  quillmar::dos::end_with_status(quillmar::dos::kMemoryExhaustedStatus);
 }
 
 }  // namespace

@@ -10,10 +10,9 @@ namespace {
 
 std::new_handler handler_ = nullptr;
 
-// No handler to ask: nothing can go on. Status 14, as the program's own
-// memory exhausted is everywhere.
+// No handler to ask: nothing can go on.
 [[noreturn]] void exhausted() {
-  quillmar::dos::end_with_status(14);
+  quillmar::dos::end_with_status(quillmar::dos::kMemoryExhaustedStatus);
 }
 
 }  // namespace
