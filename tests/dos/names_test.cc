@@ -66,6 +66,17 @@ TEST_F(DosNames, AMissingReceivedFileIsCreatedEmpty) {
   EXPECT_EQ(read_file(dos.c("BINKLEY.LOG")), marked("INBOUND\\BLOCKS.GIF"));
 }
 
+TEST_F(DosNames, AFileLeftUnderTheTemporaryNameMakesWayForTheCopy) {
+  make_directory(dos.c("INBOUND"));
+  write_file(dos.c("BINKLEY.LOG"), received("INBOUND\\BLOCKS.GIF"));
+  write_file(dos.c("BINKLEY.$$$"), "what a stopped run left behind, longer than the copy");
+  int run = dos.run_quillmar(" BINKLEY.LOG");
+  dos.start();
+  EXPECT_EQ(dos.screen(run).status, 0) << dos.screen(run).lines[1];
+  EXPECT_EQ(read_file(dos.c("BINKLEY.LOG")), marked("INBOUND\\BLOCKS.GIF"));
+  EXPECT_FALSE(file_exists(dos.c("BINKLEY.$$$")));
+}
+
 // DOS's own devices, whatever the directory, extension or letter case: a
 // received path that names one is refused before a byte is read or written.
 class DosDeviceNames : public DosTest, public ::testing::WithParamInterface<const char*> {};
