@@ -67,6 +67,26 @@ TEST_P(DosMediumFailures, AreReportedWithTheMediumsErrorAtTheStep) {
   EXPECT_EQ(read_file(dos.c("INBOUND/REPORT.TXT")), "report");
 }
 
+// DOS renames over no file: the log is deleted before the copy takes its
+// name. A stop between the two leaves the complete copy under the
+// temporary name, and the next run finds no log.
+TEST_F(DosTest, AStopBetweenTheDeleteAndTheRenameLeavesTheCompleteCopy) {
+  const std::string line = "+ 22 Dec 03:13:40 BINK Received-ZMOD INBOUND\\REPORT.TXT";
+  std::string marked = line;
+  marked[21] = 'k';
+  make_directory(dos.c("INBOUND"));
+  write_file(dos.c("INBOUND/REPORT.TXT"), "report");
+  write_file(dos.c("BINKLEY.LOG"), line + "\r\n");
+  int stopped = dos.run("FAULT.COM", " 56 1 38 0 D:\\QUILLMAR.COM BINKLEY.LOG", "");
+  int next = dos.run_quillmar(" BINKLEY.LOG");
+  dos.start();
+  EXPECT_EQ(dos.screen(stopped).lines[1], report(70, static_cast<int>(Step::swap_dotted)));
+  EXPECT_EQ(dos.screen(next).lines[1], report(53, static_cast<int>(Step::open_log)));
+  EXPECT_FALSE(file_exists(any_case(dos.c(), "BINKLEY.LOG")));
+  EXPECT_EQ(read_file(any_case(dos.c(), "BINKLEY.$$$")), marked + "\r\n");
+  EXPECT_EQ(read_file(any_case(dos.c(), "QUILLMAR.LOG")), marked + "\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Medium, DosMediumFailures, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<MediumCase>& info) {
                            return std::string(info.param.name);
