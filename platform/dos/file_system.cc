@@ -1,6 +1,5 @@
 #include "platform/dos/file_system.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/dos/fresh_file.h"
@@ -102,10 +101,10 @@ DosFileSystem::OpenFile* DosFileSystem::find(Handle handle) {
   return file.in_use ? &file : nullptr;
 }
 
-Result<Handle> DosFileSystem::keep(int dos_handle, Access access, const char* name, bool fresh) {
+Result<Handle> DosFileSystem::keep(int dos_handle, Access access, const char* name) {
   for (OpenFile& file : open_files_) {
     if (file.in_use) continue;
-    file = OpenFile{true, dos_handle, access, name, {}, fresh, -1};
+    file = OpenFile{true, dos_handle, access, name, {}, -1};
     return {static_cast<Handle>(&file - open_files_.data()), {}};
   }
   (void)dos_close(dos_handle);
@@ -124,7 +123,7 @@ Result<Handle> DosFileSystem::open(std::string_view path, Access access, Opening
     (void)dos_close(opened.value);
     return {-1, checked};
   }
-  Result<Handle> kept = keep(opened.value, access, name.text, opening == Opening::fresh);
+  Result<Handle> kept = keep(opened.value, access, name.text);
   if (kept.ok()) find(kept.value)->id = id.value;
   return kept;
 }
@@ -134,7 +133,7 @@ Result<Handle> DosFileSystem::open_device(Device device, Access access) {
   if (!name) return {-1, refused(Refusal::invalid_function)};
   Result<int> opened = dos_open(name, dos_access(access));
   if (!opened.ok()) return {-1, opened.outcome};
-  return keep(opened.value, access, name, false);
+  return keep(opened.value, access, name);
 }
 
 Result<std::size_t> DosFileSystem::read(Handle handle, char* into, std::size_t count) {
