@@ -7,6 +7,7 @@
 // destructors: the places that catch close the files, which the open-file
 // table owns, and the program ends soon after, so the memory those frames
 // held is not missed.
+#include <cstdlib>
 #include <new>
 
 #include "failure/catch_stop.h"
@@ -52,7 +53,7 @@ void memory_exhausted() {
 
 void raise_stop(const Stop& stop) {
   CatchPoint* point = innermost_catching(Catches::stops);
-  if (!point) __builtin_trap();  // the end of the program catches every stop
+  if (!point) std::abort();  // never: the end of the program catches every stop
   point->stop = stop;
   jump_to(point);
 }

@@ -73,6 +73,16 @@ std::vector<ErrorCase> error_cases() {
          make_directory(dos.c("BINKLEY.$$$"));
        },
        " BINKLEY.LOG", "", 75, 3},
+      // On DOS a received line is examined up to 2,048 bytes.
+      {"ReceivedLineLongerThanExamined",
+       [](DosBox& dos) {
+         ordinary(dos);
+         write_file(dos.c("BINKLEY.LOG"), kReceivedLine.substr(0, kReceivedLine.size() - 2) +
+                                              std::string(2048, ' ') + "\r\n");
+       },
+       " BINKLEY.LOG", "", 64, 12},
+      {"JournalIsTheLog", [](DosBox& dos) { write_file(dos.c("QUILLMAR.LOG"), kOtherLine); },
+       " quillmar.log", "", 75, 2},
       // The log's drive too small for its copy: a line's bytes find the
       // medium full.
       {"MediumFull",

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/dos/dos_test.h"
 #include "tests/support/files.h"
@@ -81,6 +83,61 @@ TEST_F(DosExample, ASecondRunChangesNothing) {
   for (const auto& [name, was_renewed] : renewed(dos.c()))
     EXPECT_FALSE(was_renewed) << name << " was re-dated again";
 }
+
+// Logs the reading rules decide, each on DOS and on Linux: the same exit
+// status, log and journal, byte for byte.
+struct LogCase {
+  const char* name;
+  std::string log;
+};
+
+void PrintTo(const LogCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const std::string kReceived = "+ 22 Dec 03:13:40 BINK Received-ZMOD INBOUND\\REPORT.TXT";
+
+std::vector<LogCase> log_cases() {
+  return {
+      {"AMarkCutsALine", "line one\r\nline tw\x1ao\r\n" + kReceived + "\r\n"},
+      {"AMarkAtTheEnd", kReceived + "\r\n\x1a"},
+      {"ALongLineIsCopiedWhole", std::string(3000, 'x') + "\r\n" + kReceived + "\r\n"},
+      {"NoLineEndAtTheEnd", "first\r\n" + kReceived},
+      {"LoneLineEnds", "a\nb\rc\r\n" + kReceived + "\n"},
+      {"AControlByteInAReceivedPath", kReceived + "\t\r\n"},
+      {"NothingMarked", "+ 22 Dec 03:13:40 BINk Received-ZMOD INBOUND\\REPORT.TXT\r\n"},
+  };
+}
+
+class DosLikeLinux : public DosTest, public ::testing::WithParamInterface<LogCase> {};
+
+TEST_P(DosLikeLinux, GivesTheLogAndJournalTheLinuxBuildGives) {
+  auto lay_out = [&](const std::string& folder) {
+    make_directory(folder + "/INBOUND");
+    write_file(folder + "/INBOUND/REPORT.TXT", "");  // empty: its date by a cut
+    set_old_date(folder + "/INBOUND/REPORT.TXT");
+    write_file(folder + "/BINKLEY.LOG", GetParam().log);
+  };
+  ScratchDirectory on_linux;
+  lay_out(on_linux.path());
+  Finished finished = run_command({"sh", "-c", "cd \"$0\" && exec \"$1\" BINKLEY.LOG 2>/dev/null",
+                                   on_linux.path(), QUILLMAR_BINARY});
+  lay_out(dos.c());
+  int run = dos.run_quillmar(" BINKLEY.LOG");
+  dos.start();
+  DosScreen screen = dos.screen(run);
+  EXPECT_EQ(screen.status, finished.status) << screen.lines[1];
+  EXPECT_EQ(read_file(any_case(dos.c(), "BINKLEY.LOG")), read_file(on_linux / "BINKLEY.LOG"));
+  EXPECT_EQ(read_file(any_case(dos.c(), "QUILLMAR.LOG")),
+            read_file(any_case(on_linux.path(), "QUILLMAR.LOG")));
+  EXPECT_EQ(renewed(dos.c()), renewed(on_linux.path()));
+  EXPECT_EQ(file_exists(dos.c("BINKLEY.$$$")), file_exists(on_linux / "BINKLEY.$$$"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, DosLikeLinux, ::testing::ValuesIn(log_cases()),
+                         [](const ::testing::TestParamInfo<LogCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The program's memory is the one segment of the .COM: what a re-dating
 // takes must be given back, however many files a log names.
