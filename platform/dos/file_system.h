@@ -54,8 +54,7 @@ class DosFileSystem : public FileSystem {
     bool in_use = false;
     int dos_handle = -1;  // none once a replace or a remove let go of it
     Access access = Access::read;
-    std::string name;  // as it was opened
-    FileId id;
+    std::string name;  // as it was opened, which gives its identity
     // The attributes that copy_attributes gave it, put back once it is
     // closed; none when below 0.
     int given_attributes = -1;
