@@ -1,6 +1,6 @@
-// Every refusal DOSBox can give the program, as the report shows it. (A
-// write-protected medium and the critical-error handler cannot be had in
-// DOSBox; the unit tests take their mapping.)
+// Every refusal DOSBox can give the program, as the report shows it. (DOSBox
+// gives no failure of the medium: critical_error_test.cc has FAULT.COM make
+// them.)
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
