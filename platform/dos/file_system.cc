@@ -1,6 +1,5 @@
 #include "platform/dos/file_system.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/dos/fresh_file.h"
@@ -51,15 +50,11 @@ Result<int> open_by(const char* name, Access access, Opening opening) {
 }
 
 // Only ordinary files are opened: DOS opens a device under its name in any
-// directory, and a directory on some of its drives.
-Outcome check_ordinary(int dos_handle, const char* name) {
+// directory. (A directory it refuses to open itself, as access denied.)
+Outcome check_ordinary(int dos_handle) {
   Result<unsigned> information = dos_device_information(dos_handle);
   if (!information.ok()) return information.outcome;
   if (information.value & kIsDevice)
-    return refused(Refusal::access_denied, Detail::not_ordinary_file);
-  Result<unsigned> attributes = dos_attributes(name);
-  if (!attributes.ok()) return attributes.outcome;
-  if (attributes.value & attribute::directory)
     return refused(Refusal::access_denied, Detail::not_ordinary_file);
   return {};
 }
@@ -102,10 +97,10 @@ DosFileSystem::OpenFile* DosFileSystem::find(Handle handle) {
   return file.in_use ? &file : nullptr;
 }
 
-Result<Handle> DosFileSystem::keep(int dos_handle, Access access, const char* name, bool fresh) {
+Result<Handle> DosFileSystem::keep(int dos_handle, Access access, const char* name) {
   for (OpenFile& file : open_files_) {
     if (file.in_use) continue;
-    file = OpenFile{true, dos_handle, access, name, {}, fresh, -1};
+    file = OpenFile{true, dos_handle, access, name, -1};
     return {static_cast<Handle>(&file - open_files_.data()), {}};
   }
   (void)dos_close(dos_handle);
@@ -117,16 +112,12 @@ Result<Handle> DosFileSystem::open(std::string_view path, Access access, Opening
   if (!name.ok()) return {-1, name.outcome};
   Result<int> opened = open_by(name.text, access, opening);
   if (!opened.ok()) return {-1, opened.outcome};
-  Outcome checked = check_ordinary(opened.value, name.text);
-  Result<FileId> id = identity_of_name(name.text);
-  if (checked.ok()) checked = id.outcome;
+  Outcome checked = check_ordinary(opened.value);
   if (!checked.ok()) {
     (void)dos_close(opened.value);
     return {-1, checked};
   }
-  Result<Handle> kept = keep(opened.value, access, name.text, opening == Opening::fresh);
-  if (kept.ok()) find(kept.value)->id = id.value;
-  return kept;
+  return keep(opened.value, access, name.text);
 }
 
 Result<Handle> DosFileSystem::open_device(Device device, Access access) {
@@ -134,7 +125,7 @@ Result<Handle> DosFileSystem::open_device(Device device, Access access) {
   if (!name) return {-1, refused(Refusal::invalid_function)};
   Result<int> opened = dos_open(name, dos_access(access));
   if (!opened.ok()) return {-1, opened.outcome};
-  return keep(opened.value, access, name, false);
+  return keep(opened.value, access, name);
 }
 
 Result<std::size_t> DosFileSystem::read(Handle handle, char* into, std::size_t count) {
@@ -228,7 +219,7 @@ Outcome DosFileSystem::flush_directory_of(std::string_view) {
 Result<FileId> DosFileSystem::identity(Handle handle) {
   OpenFile* file = find(handle);
   if (!file) return {{}, refused(Refusal::invalid_handle)};
-  return {file->id, {}};
+  return identity_of_name(file->name.c_str());
 }
 
 Result<FileId> DosFileSystem::identity(std::string_view path) {
@@ -246,9 +237,10 @@ Result<FileId> DosFileSystem::identity_of_existing(const char* name) {
 // DOS has no node numbers: a file is known by its canonical name, which
 // gives every name of it the same identity, in any letter case, relative or
 // full, by a drive that SUBST or JOIN made, and with "." and "..": the node
-// is that name's hash, the device its drive's. Two files are the same while
-// they have the same name: DOS runs nothing else that could rename one of
-// them meanwhile.
+// is that name's hash, the device its drive's; an open file's is that of
+// the name it was opened by, asked when it is wanted. Two files are the same
+// while they have the same name: DOS runs nothing else that could rename one
+// of them meanwhile.
 Result<FileId> DosFileSystem::identity_of_name(const char* name) {
   char canonical[kCanonicalSpace] = {};
   Outcome found = dos_canonical_name(name, canonical);
@@ -309,7 +301,9 @@ Outcome DosFileSystem::check_removable(std::string_view path) {
 Outcome DosFileSystem::names_held_file(const char* name, const OpenFile& held) {
   Result<FileId> named = identity_of_existing(name);
   if (!named.ok()) return named.outcome;
-  if (named.value != held.id)
+  Result<FileId> own = identity_of_name(held.name.c_str());
+  if (!own.ok()) return own.outcome;
+  if (named.value != own.value)
     return refused(Refusal::sharing_violation, Detail::replaced_meanwhile);
   return {};
 }

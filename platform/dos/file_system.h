@@ -54,15 +54,13 @@ class DosFileSystem : public FileSystem {
     bool in_use = false;
     int dos_handle = -1;  // none once a replace or a remove let go of it
     Access access = Access::read;
-    std::string name;  // as it was opened
-    FileId id;
-    bool fresh = false;
+    std::string name;  // as it was opened, which gives its identity
     // The attributes that copy_attributes gave it, put back once it is
     // closed; none when below 0.
     int given_attributes = -1;
   };
 
-  Result<Handle> keep(int dos_handle, Access access, const char* name, bool fresh);
+  Result<Handle> keep(int dos_handle, Access access, const char* name);
   OpenFile* find(Handle handle);
   Result<FileId> identity_of_existing(const char* name);
   Result<FileId> identity_of_name(const char* name);

@@ -16,7 +16,8 @@ constexpr std::size_t kLargestWrite = 0x8000;
 // The transfer area of find first and next, and where in it the name lies.
 constexpr std::size_t kTransferAreaSize = 43;
 constexpr std::size_t kFoundNameAt = 0x1E;
-constexpr unsigned kInvalidFunction = 1;
+// Function 68h came with DOS 3.30.
+constexpr unsigned kCommitSinceMinor = 30;
 
 char transfer_area[kTransferAreaSize];
 
@@ -118,10 +119,22 @@ Outcome dos_close(int handle) {
   return request(registers);
 }
 
+// An older DOS answers a function it lacks with no refusal at all.
+bool knows_commit() {
+  Registers registers;
+  registers.ax = 0x3000;
+  call_dos(registers);
+  unsigned major = registers.ax & 0xFF;
+  unsigned minor = registers.ax >> 8;
+  return major > 3 || (major == 3 && minor >= kCommitSinceMinor);
+}
+
 Outcome dos_commit(int handle) {
-  Registers registers = on_handle(0x6800, handle);
-  Outcome committed = request(registers);
-  if (committed.system_code != static_cast<int>(kInvalidFunction)) return committed;
+  static const bool commits = knows_commit();
+  if (commits) {
+    Registers registers = on_handle(0x6800, handle);
+    return request(registers);
+  }
   Result<int> duplicate = handle_request(on_handle(0x4500, handle));
   if (!duplicate.ok()) return duplicate.outcome;
   return dos_close(duplicate.value);

@@ -44,7 +44,8 @@ Outcome dos_cut_at_position(int handle);
 // Gives the new position.
 Result<std::uint32_t> dos_seek(int handle, From from, std::uint32_t offset);
 Outcome dos_close(int handle);
-// Function 68h; before DOS 3.3, closing a duplicate of the handle.
+// Function 68h; before DOS 3.30, which lacks it, closing a duplicate of
+// the handle.
 Outcome dos_commit(int handle);
 // Function 0Dh: every buffer DOS holds for any file or directory is written.
 Outcome dos_write_buffers();

@@ -59,7 +59,8 @@ DosBox::DosBox() {
   make_directory(scratch_ / "drive_c");
   make_directory(scratch_ / "drive_d");
   make_directory(scratch_ / "home");
-  for (const char* program : {QUILLMAR_DOS_HARNESS, QUILLMAR_DOS_PROBE, QUILLMAR_DOS_PROGRAM})
+  for (const char* program :
+       {QUILLMAR_DOS_HARNESS, QUILLMAR_DOS_PROBE, QUILLMAR_DOS_FAULT, QUILLMAR_DOS_PROGRAM})
     if (file_exists(program))
       std::filesystem::copy_file(
           program, scratch_ / ("drive_d/" + std::filesystem::path(program).filename().string()));

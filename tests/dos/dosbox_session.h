@@ -32,8 +32,8 @@ std::string dos_missing(bool needs_program = true);
 std::string any_case(const std::string& folder, const std::string& name);
 
 // One DOSBox, started once, for one test: drive C: is the folder `c()`,
-// the current drive; D: holds the harness, the probe and QUILLMAR.COM, and
-// the batch file of the runs asked for. More drives may be mounted. Every
+// the current drive; D: holds the harness, the probe, FAULT.COM and
+// QUILLMAR.COM, and the batch file of the runs asked for. More drives may be mounted. Every
 // run goes through HARNESS.COM, whose record `screen(n)` reads afterwards.
 class DosBox {
  public:
