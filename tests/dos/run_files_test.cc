@@ -1,9 +1,7 @@
 // What lies under the names of the run's own files on DOS: a file that a
 // stopped run left under the temporary name, and a file that the run may
 // not write. (DOSBox gives no host file the read-only attribute, but refuses
-// to open one for writing that its user may not write; and it deletes any
-// file in a folder its user may write, so a log that is read-only to the
-// run cannot be had.)
+// to open one for writing that its user may not write.)
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -48,6 +46,8 @@ void PrintTo(const ReadOnlyCase& c, std::ostream* out) {
 const ReadOnlyCase kCases[] = {
     {"Journal", "QUILLMAR.LOG", 75, Step::open_journal},
     {"FileUnderTheTemporaryName", "BINKLEY.$$$", 75, Step::open_temporary_log_dotted},
+    // The whole pass runs; the log is not deleted.
+    {"Log", "BINKLEY.LOG", 75, Step::check_log_replaceable},
 };
 
 class DosReadOnly : public DosTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
@@ -60,7 +60,8 @@ TEST_P(DosReadOnly, StopsTheRunAndTheLogStays) {
   DosScreen screen = dos.screen(run);
   EXPECT_EQ(screen.lines[1], report(c.error, static_cast<int>(c.step)));
   EXPECT_EQ(read_file(dos.c("BINKLEY.LOG")), kLine + "\r\n");
-  EXPECT_EQ(read_file(dos.c("QUILLMAR.LOG")), "");
+  EXPECT_EQ(read_file(dos.c("QUILLMAR.LOG")),
+            c.step == Step::check_log_replaceable ? kMarkedLine + "\r\n" : "");
   if (std::string(c.read_only) == "BINKLEY.$$$") {
     EXPECT_EQ(read_file(dos.c("BINKLEY.$$$")), "left");
   }
