@@ -3,7 +3,6 @@
 // that a place that caught, or whose work ended, catches nothing more.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,10 +13,13 @@
 namespace quillmar {
 namespace {
 
-// More than any heap can give, so that operator new asks the new-handler.
+// What operator new does when no memory is left: it asks the new-handler,
+// which the stop by jumps installs, and which never returns.
 void exhaust_memory() {
-  std::vector<char> never(SIZE_MAX / 4);
-  never[0] = 1;
+  std::new_handler handler = std::get_new_handler();
+  ASSERT_NE(handler, nullptr);
+  handler();
+  ADD_FAILURE() << "the new-handler returned";
 }
 
 struct Caught {

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-extern "C" char _end[];  // the top of the program's data, from the linker script
-
 namespace quillmar::dos {
 
 namespace {
@@ -12,7 +10,7 @@ namespace {
 // Every block starts with a word that holds its size, header included, a
 // multiple of kAlignment; its lowest bit tells a block in use.
 using Header = std::size_t;
-constexpr std::size_t kAlignment = 4;
+constexpr std::size_t kAlignment = alignof(Header) > 4 ? alignof(Header) : 4;
 constexpr Header kInUse = 1;
 constexpr std::size_t kSmallestBlock = 2 * sizeof(Header);
 
@@ -64,10 +62,9 @@ void* carve(std::size_t need) {
 
 }  // namespace
 
-void start_heap(std::size_t stack_pointer) {
-  begin_ = top_ = highest_top_ = aligned(reinterpret_cast<std::uintptr_t>(_end));
-  std::uintptr_t stack_room_start = stack_pointer > kStackRoom ? stack_pointer - kStackRoom : 0;
-  limit_ = std::max(begin_, stack_room_start & ~(kAlignment - 1));
+void start_heap(void* begin, void* limit) {
+  begin_ = top_ = highest_top_ = aligned(reinterpret_cast<std::uintptr_t>(begin));
+  limit_ = std::max(begin_, reinterpret_cast<std::uintptr_t>(limit) & ~(kAlignment - 1));
 }
 
 // First fit; free blocks at the top give their room back to the untouched rest.

@@ -9,7 +9,8 @@ namespace quillmar::dos {
 // 64 KiB segment. operator new and delete take from it and give back to it.
 inline constexpr std::size_t kStackRoom = 8 * 1024;
 
-void start_heap(std::size_t stack_pointer);
+// The heap takes the memory from begin up to limit.
+void start_heap(void* begin, void* limit);
 // A block of at least `size` bytes; null when none is left.
 void* take_memory(std::size_t size);
 void give_back_memory(void* block);

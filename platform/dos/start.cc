@@ -22,12 +22,14 @@ extern "C" {
 using Constructor = void (*)();
 extern Constructor __init_array_start[];
 extern Constructor __init_array_end[];
+extern char _end[];  // the top of the program's data
 
 // The heap takes the memory between the top of the program's data and the
 // stack's room; then the objects with static storage are made, and the
 // program runs. Gives its exit status.
 [[gnu::used]] int quillmar_dos_run(std::size_t stack_pointer) {
-  quillmar::dos::start_heap(stack_pointer);
+  quillmar::dos::start_heap(_end,
+                            reinterpret_cast<char*>(stack_pointer - quillmar::dos::kStackRoom));
   for (Constructor* each = __init_array_start; each != __init_array_end; ++each) (*each)();
   return main(0, nullptr);
 }

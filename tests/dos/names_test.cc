@@ -2,6 +2,7 @@
 // and the device names.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/dos/dos_test.h"
@@ -65,6 +66,17 @@ TEST_F(DosNames, AMissingReceivedFileIsCreatedEmpty) {
   EXPECT_EQ(read_file(dos.c("BINKLEY.LOG")), marked("INBOUND\\BLOCKS.GIF"));
 }
 
+TEST_F(DosNames, AFileLeftUnderTheTemporaryNameMakesWayForTheCopy) {
+  make_directory(dos.c("INBOUND"));
+  write_file(dos.c("BINKLEY.LOG"), received("INBOUND\\BLOCKS.GIF"));
+  write_file(dos.c("BINKLEY.$$$"), "what a stopped run left behind, longer than the copy");
+  int run = dos.run_quillmar(" BINKLEY.LOG");
+  dos.start();
+  EXPECT_EQ(dos.screen(run).status, 0) << dos.screen(run).lines[1];
+  EXPECT_EQ(read_file(dos.c("BINKLEY.LOG")), marked("INBOUND\\BLOCKS.GIF"));
+  EXPECT_FALSE(file_exists(dos.c("BINKLEY.$$$")));
+}
+
 // DOS's own devices, whatever the directory, extension or letter case: a
 // received path that names one is refused before a byte is read or written.
 class DosDeviceNames : public DosTest, public ::testing::WithParamInterface<const char*> {};
@@ -84,6 +96,36 @@ TEST_P(DosDeviceNames, AreRefusedAsReceivedFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Names, DosDeviceNames,
                          ::testing::Values("NUL", "con", "INBOUND\\NUL.ZIP", "PRN", "AUX"));
+
+// The log named by a device: the program's own names of devices that give
+// no input, and a device of DOS's own, which is no file to read or replace.
+struct DeviceArgument {
+  const char* tail;
+  int error;
+  int step;
+};
+
+void PrintTo(const DeviceArgument& c, std::ostream* out) {
+  *out << "\"" << c.tail << "\"";
+}
+
+class DosDeviceArguments : public DosTest, public ::testing::WithParamInterface<DeviceArgument> {};
+
+TEST_P(DosDeviceArguments, AreRefusedAsTheLog) {
+  const DeviceArgument& c = GetParam();
+  int run = dos.run_quillmar(c.tail);
+  dos.start();
+  DosScreen screen = dos.screen(run);
+  EXPECT_EQ(screen.status, c.error);
+  EXPECT_EQ(screen.lines[1], report(c.error, c.step));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DosDeviceArguments,
+                         ::testing::Values(DeviceArgument{" NULL:", 54, 6},
+                                           DeviceArgument{" SCRN:", 54, 6},
+                                           DeviceArgument{" LPT1:", 54, 6},
+                                           DeviceArgument{" NUL", 75, 1},
+                                           DeviceArgument{" C:\\CON.LOG", 75, 1}));
 
 }  // namespace
 }  // namespace quillmar::testing

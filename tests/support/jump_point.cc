@@ -4,8 +4,24 @@
 // and the return address.
 #include "platform/jump.h"
 
+extern "C" {
+[[noreturn]] void quillmar_jump_to(quillmar::JumpPoint* point);
+// Where the program runs under AddressSanitizer: the frames a jump leaves
+// are made usable again, as it does for longjmp.
+[[gnu::weak]] void __asan_handle_no_return();
+}
+
+namespace quillmar {
+
+void quillmar_jump_back(JumpPoint* point) {
+  if (__asan_handle_no_return) __asan_handle_no_return();
+  quillmar_jump_to(point);
+}
+
+}  // namespace quillmar
+
 asm(R"(
-  .text
+  .pushsection .text
   .globl quillmar_set_jump_point
 quillmar_set_jump_point:
   movq %rbx, 0(%rdi)
@@ -21,8 +37,8 @@ quillmar_set_jump_point:
   xorl %eax, %eax
   ret
 
-  .globl quillmar_jump_back
-quillmar_jump_back:
+  .globl quillmar_jump_to
+quillmar_jump_to:
   movq 0(%rdi), %rbx
   movq 8(%rdi), %rbp
   movq 16(%rdi), %r12
@@ -32,5 +48,5 @@ quillmar_jump_back:
   movq 48(%rdi), %rsp
   movl $1, %eax
   jmpq *56(%rdi)
-  .section .note.GNU-stack, "", @progbits
+  .popsection
 )");
