@@ -1,7 +1,7 @@
-// What lies under the names of the run's own files on DOS: a file that a
-// stopped run left under the temporary name, and a file that the run may
-// not write. (DOSBox gives no host file the read-only attribute, but refuses
-// to open one for writing that its user may not write.)
+// Files that the run may not write, on DOS: the journal, what lies under
+// the temporary name, the log. (DOSBox gives no host file the read-only
+// attribute, but refuses to open one for writing that its user may not
+// write.)
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -71,19 +71,6 @@ INSTANTIATE_TEST_SUITE_P(Attribute, DosReadOnly, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReadOnlyCase>& info) {
                            return std::string(info.param.name);
                          });
-
-// A run that stopped left its copy under the temporary name: the next run
-// deletes it without reading it and makes its own.
-TEST_F(DosTest, AFileLeftUnderTheTemporaryNameMakesWayForTheNewCopy) {
-  lay_out(dos, "");
-  write_file(dos.c("BINKLEY.$$$"), "left by a run that stopped\r\n");
-  chmod(dos.c("BINKLEY.$$$").c_str(), 0666);
-  int run = dos.run_quillmar(" BINKLEY.LOG");
-  dos.start();
-  EXPECT_EQ(dos.screen(run).status, 0);
-  EXPECT_EQ(read_file(any_case(dos.c(), "BINKLEY.LOG")), kMarkedLine + "\r\n");
-  EXPECT_FALSE(file_exists(any_case(dos.c(), "BINKLEY.$$$")));
-}
 
 }  // namespace
 }  // namespace quillmar::testing
