@@ -11,7 +11,9 @@ namespace quillmar {
 // answers "fail", so that the request comes back refused; where DOS does
 // not allow a request to fail, it answers "ignore", and the request goes on
 // as if it had succeeded. Either way the recorded failure is the request's
-// outcome. It needs DOS 3.1 or later, which knows "fail".
+// outcome. (Where DOS allows neither, it takes "fail" for "abort" and ends
+// the program, without the report.) It needs DOS 3.1 or later, which knows
+// "fail".
 class CriticalErrorHandler {
  public:
   // Installs the handler; the one before comes back at the end. DOS puts

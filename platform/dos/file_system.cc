@@ -293,9 +293,7 @@ Outcome DosFileSystem::check_removable(std::string_view path) {
   Result<unsigned> attributes = dos_attributes(name.text);
   if (!attributes.ok()) return attributes.outcome;
   if (attributes.value & kNotOrdinary) return refused(Refusal::file_not_found);
-  if (attributes.value & attribute::read_only)
-    return refused(Refusal::access_denied, Detail::read_only);
-  return {};
+  return refuse_read_only(name.text, attributes.value);
 }
 
 Outcome DosFileSystem::names_held_file(const char* name, const OpenFile& held) {

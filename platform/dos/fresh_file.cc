@@ -12,6 +12,13 @@ bool names_dos_device(const char* name) {
   return information.ok() && (information.value & kIsDevice);
 }
 
+Outcome refuse_read_only(const char* name, unsigned attributes) {
+  if (attributes & attribute::read_only) return refused(Refusal::access_denied, Detail::read_only);
+  Result<int> writable = dos_open(name, DosAccess::write);
+  if (!writable.ok()) return writable.outcome;
+  return dos_close(writable.value);
+}
+
 Outcome make_way_for_new_file(const char* name) {
   if (names_dos_device(name)) return refused(Refusal::access_denied, Detail::not_ordinary_file);
   Result<unsigned> attributes = dos_attributes(name);
@@ -19,8 +26,7 @@ Outcome make_way_for_new_file(const char* name) {
   if (!attributes.ok()) return attributes.outcome;
   if (attributes.value & (attribute::directory | attribute::volume_label))
     return refused(Refusal::access_denied, Detail::not_ordinary_file);
-  if (attributes.value & attribute::read_only)
-    return refused(Refusal::access_denied, Detail::read_only);
+  if (Outcome writable = refuse_read_only(name, attributes.value); !writable.ok()) return writable;
   if (attributes.value & (attribute::hidden | attribute::system)) {
     Outcome made_plain = dos_set_attributes(name, 0);
     if (!made_plain.ok()) return made_plain;

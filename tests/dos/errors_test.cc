@@ -1,8 +1,6 @@
 // Every refusal DOSBox can give the program, as the report shows it. (DOSBox
 // gives no failure of the medium: critical_error_test.cc has FAULT.COM make
-// them. Nor can a read-only file under the temporary name be had: DOSBox
-// shows no read-only attribute, and a file the user running it may not
-// write is refused only when it is opened.)
+// them. Files the run may not write are read_only_test.cc's.)
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
