@@ -83,6 +83,24 @@ Outcome refuse_written_by_others_for_root(Handle handle) {
   return others.value ? refused(Refusal::access_denied, Detail::others_may_write) : Outcome{};
 }
 
+// A second name in a directory others may write may be theirs, for a file
+// of their choice; who may write the directory matters for no other file.
+Outcome refuse_second_name_of_others(const Place& place) {
+  if (place.status.st_nlink <= 1) return {};
+  Result<bool> others = written_by_others(place.directory.get(), system_calls.geteuid());
+  if (!others.ok()) return others.outcome;
+  return others.value ? refused(Refusal::access_denied, Detail::several_names) : Outcome{};
+}
+
+Outcome refuse_unsafe_to_append(const Place& place) {
+  Status directory = status_of(place.directory.get());
+  if (!directory.outcome.ok()) return directory.outcome;
+  if (place.status.st_nlink > 1) return refused(Refusal::access_denied, Detail::several_names);
+  if (Outcome root = refuse_written_by_others_for_root(place.directory.get()); !root.ok())
+    return root;
+  return judge_shared_entry(directory.value, place.status);
+}
+
 Outcome refuse_unwritable_directory(Handle directory) {
   if (system_calls.faccessat(directory, "", W_OK, AT_EMPTY_PATH) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return last_error(Request::create);
@@ -247,23 +265,12 @@ Outcome PosixFileSystem::refuse_untrusted(const Place& place, Access access) {
   if (!S_ISREG(status.st_mode)) return refused(Refusal::access_denied, Detail::not_ordinary_file);
   if (writes(access) && !(status.st_mode & S_IWUSR))  // the read-only attribute holds for root too
     return refused(Refusal::access_denied, Detail::read_only);
-  Status directory = status_of(place.directory.get());
-  if (!directory.outcome.ok()) return directory.outcome;
   if (access == Access::read_write) {
-    // A second name in a directory others may write may be theirs, for a
-    // file of their choice.
-    Result<bool> others = written_by_others(place.directory.get(), system_calls.geteuid());
-    if (!others.ok()) return others.outcome;
-    if (status.st_nlink > 1 && others.value)
-      return refused(Refusal::access_denied, Detail::several_names);
+    if (Outcome second = refuse_second_name_of_others(place); !second.ok()) return second;
     return refuse_unsafe_to_write_back(place);
   }
+  if (access == Access::append) return refuse_unsafe_to_append(place);
   if (status.st_nlink > 1) return refused(Refusal::access_denied, Detail::several_names);
-  if (access == Access::append) {
-    if (Outcome root = refuse_written_by_others_for_root(place.directory.get()); !root.ok())
-      return root;
-    return judge_shared_entry(directory.value, status);
-  }
   return {};
 }
 
