@@ -2,7 +2,12 @@
 // yardstick bench/run holds QUILLMAR against (see bench/least_pass.md): the
 // same files, the same durable requests, and nothing else.
 //
-//   least_pass LOG      (in the directory where quillmar.log lies)
+//   least_pass [--walk] LOG      (in the directory where quillmar.log lies)
+//
+// With --walk each received file is reached as QUILLMAR reaches it on POSIX:
+// through path-only handles, one directory at a time, each with its status,
+// and opened for data through /proc/self/fd, with its status again; the
+// identity asked once.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -69,7 +74,35 @@ struct Output {
   }
 };
 
+// Opens `name` (slashes between its parts) for reading and writing the way
+// QUILLMAR's walk does: path-only handles, each part's status, the reopen.
+int open_by_walk(char* name) {
+  int directory = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) fail("walk start");
+  struct stat status;
+  char* part = name;
+  for (char* slash = std::strchr(part, '/'); slash; slash = std::strchr(part, '/')) {
+    *slash = '\0';
+    int next = openat(directory, part, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 || fstat(next, &status) != 0) fail(part);
+    close(directory);
+    directory = next;
+    part = slash + 1;
+  }
+  int entry = openat(directory, part, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (entry < 0 || fstat(entry, &status) != 0) fail(part);
+  (void)geteuid();
+  char reopening[32];
+  std::snprintf(reopening, sizeof reopening, "/proc/self/fd/%d", entry);
+  int fd = open(reopening, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 || fstat(fd, &status) != 0) fail(reopening);  // the same file, QUILLMAR checks
+  close(entry);
+  close(directory);
+  return fd;
+}
+
 struct Pass {
+  bool walk = false;
   int journal = -1;
   int first_received = -1;  // kept open for the one flush of its file system
   bool marked = false;
@@ -81,7 +114,7 @@ struct Pass {
     if (length >= sizeof name) fail("name too long");
     for (std::size_t i = 0; i < length; ++i) name[i] = path[i] == '\\' ? '/' : path[i];
     name[length] = '\0';
-    int fd = open(name, O_RDWR | O_CLOEXEC);
+    int fd = walk ? open_by_walk(name) : open(name, O_RDWR | O_CLOEXEC);
     if (fd < 0) fail(name);
     struct stat status;
     if (fstat(fd, &status) != 0) fail("fstat");
@@ -128,12 +161,14 @@ void flush_directory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  std::string log_name = argv[1];
+  bool walk = argc == 3 && std::strcmp(argv[1], "--walk") == 0;
+  if (argc != 2 && !walk) return 2;
+  std::string log_name = argv[argc - 1];
   std::string temporary = temporary_name(log_name);
   int log = open(log_name.c_str(), O_RDONLY | O_CLOEXEC);
   if (log < 0) fail(log_name.c_str());
   Pass pass;
+  pass.walk = walk;
   pass.journal = open(kJournal, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (pass.journal < 0) fail(kJournal);
   static Output output;
