@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <string>
 #include <utility>
 
@@ -42,8 +44,20 @@ class Descriptor {
 
 // The name under which the kernel reopens what a descriptor holds, without
 // looking its path up again: a path-only descriptor becomes one for data.
-inline std::string reopening_name(Handle handle) {
-  return "/proc/self/fd/" + std::to_string(handle);
+// Made in room of its own, so that it takes no memory.
+class ReopeningName {
+ public:
+  explicit ReopeningName(Handle handle) {
+    std::snprintf(text_, sizeof text_, "/proc/self/fd/%d", handle);
+  }
+  const char* c_str() const { return text_; }
+
+ private:
+  char text_[32];
+};
+
+inline ReopeningName reopening_name(Handle handle) {
+  return ReopeningName(handle);
 }
 
 }  // namespace quillmar
