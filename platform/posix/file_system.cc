@@ -109,11 +109,18 @@ Outcome refuse_unwritable_directory(Handle directory) {
 }
 
 // Opens what a path-only handle holds for data, without looking the name up
-// again; where /proc is missing, by the name in its directory, checked to be
-// the same file.
-Result<Handle> reopen(const Place& place, int flags) {
+// again: by its number in the directory of the process's descriptors
+// (`descriptors`, or -1 with errno when that could not be opened); where
+// /proc is missing, by the name in its directory, checked to be the same
+// file.
+Result<Handle> reopen(const Place& place, int flags, Handle descriptors) {
   flags |= O_CLOEXEC | O_NOCTTY;
-  Handle handle = system_calls.open(reopening_name(place.entry.get()).c_str(), flags, 0);
+  Handle handle = -1;
+  if (descriptors >= 0) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", place.entry.get());
+    handle = system_calls.openat(descriptors, number, flags, 0);
+  }
   if (handle < 0 && errno == ENOENT)
     handle = system_calls.openat(place.directory.get(), place.name.c_str(),
                                  flags | O_NOFOLLOW | O_NONBLOCK, 0);
@@ -153,6 +160,17 @@ const char* device_node(Device device) {
 
 PosixFileSystem::~PosixFileSystem() {
   while (!open_files_.empty()) close_on_disk(open_files_.begin()->first);
+}
+
+// Opened at the first reopen and kept for the run, so that a reopen looks up
+// one name rather than the whole way through /proc; one that could not be
+// opened is asked for again at the next reopen.
+Handle PosixFileSystem::descriptor_directory() {
+  if (!descriptor_directory_.valid()) {
+    descriptor_directory_ =
+        Descriptor(system_calls.open(kDescriptorDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+  }
+  return descriptor_directory_.get();
 }
 
 Place& PosixFileSystem::place_of(std::string_view name) {
@@ -287,7 +305,7 @@ Outcome PosixFileSystem::refuse_unsafe_to_write_back(const Place& place) {
 
 Result<Handle> PosixFileSystem::open_found(const Place& place, Access access) {
   if (Outcome trusted = refuse_untrusted(place, access); !trusted.ok()) return {-1, trusted};
-  Result<Handle> opened = reopen(place, access_flags(access));
+  Result<Handle> opened = reopen(place, access_flags(access), descriptor_directory());
   if (!opened.ok()) return opened;
   return added(opened.value, place.status, access);
 }
