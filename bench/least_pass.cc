@@ -6,8 +6,8 @@
 //
 // With --walk each received file is reached as QUILLMAR reaches it on POSIX:
 // through path-only handles, one directory at a time, each with its status,
-// and opened for data through /proc/self/fd, with its status again; the
-// identity asked once.
+// and opened for data by its number in /proc/self/fd (opened once), with
+// its status again; the identity asked once.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -92,10 +92,11 @@ int open_by_walk(char* name) {
   int entry = openat(directory, part, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (entry < 0 || fstat(entry, &status) != 0) fail(part);
   (void)geteuid();
-  char reopening[32];
-  std::snprintf(reopening, sizeof reopening, "/proc/self/fd/%d", entry);
-  int fd = open(reopening, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0 || fstat(fd, &status) != 0) fail(reopening);  // the same file, QUILLMAR checks
+  static int descriptors = open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", entry);
+  int fd = openat(descriptors, number, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 || fstat(fd, &status) != 0) fail(number);  // the same file, QUILLMAR checks
   close(entry);
   close(directory);
   return fd;
