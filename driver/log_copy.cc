@@ -1,5 +1,7 @@
 #include "driver/log_copy.h"
 
+#include <string>
+
 #include "received/handle_log_line.h"
 #include "received/received_line.h"
 
@@ -14,6 +16,7 @@ bool not_received(std::string_view line) {
 }  // namespace
 
 void copy_log_into_temporary_log(OpenFileTable& files, RunNames& names) {
+  std::string marked;
   while (!files.at_end_of_file(FileNumber::log, Step::test_log_end)) {
     // Most lines go through as they stand, many at a time.
     std::string_view unchanged =
@@ -32,7 +35,7 @@ void copy_log_into_temporary_log(OpenFileTable& files, RunNames& names) {
                        Step::write_cut_line_end);
     } else {
       names.line = line.bytes;
-      handle_log_line(files, line);
+      handle_log_line(files, line, marked);
     }
   }
   files.copy_after_mark(FileNumber::log, FileNumber::temporary_log, Step::read_after_mark,

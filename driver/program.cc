@@ -20,8 +20,13 @@ int end_program(ConsoleWriter& console, int status) {
 }  // namespace
 
 int run_program(std::string_view tail, FileSystem& fs, Display& display, ErrorOutput& plain) {
+  return run_program(tail, fs, display, plain, buffer_sizes());
+}
+
+int run_program(std::string_view tail, FileSystem& fs, Display& display, ErrorOutput& plain,
+                const BufferSizes& sizes) {
   ConsoleWriter console(display, plain);
-  OpenFileTable files(fs, console);
+  OpenFileTable files(fs, console, sizes);
   std::string argument;
   RunNames names;
   int status = 0;

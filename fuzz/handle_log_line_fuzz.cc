@@ -145,7 +145,8 @@ bool Run::handle(const LogLine& line, const ExpectedLine& expected) {
   recording_.forget();
   std::optional<Stop> stopped;
   try {
-    handle_log_line(files_, line);
+    std::string marked;
+    handle_log_line(files_, line, marked);
   } catch (const Stop& stop) {
     stopped = stop;
   }

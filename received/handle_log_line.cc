@@ -29,7 +29,7 @@ void copy_line(OpenFileTable& files, const LogLine& line, Step bytes_step, Step 
 
 }  // namespace
 
-void handle_log_line(OpenFileTable& files, const LogLine& line) {
+void handle_log_line(OpenFileTable& files, const LogLine& line, std::string& marked) {
   if (!is_received_line(line.bytes)) {
     copy_line(files, line, Step::write_line_bytes, Step::write_line_end);
     return;
@@ -48,8 +48,7 @@ void handle_log_line(OpenFileTable& files, const LogLine& line) {
     stop_with_error(Error::name_not_acceptable, Step::open_received, Detail::control_byte);
   redate_received_file(files, path);
   // The marked line is first needed for the journal.
-  std::string marked =
-      needing_memory(Step::journal_marked_bytes, [&] { return mark_received_line(line.bytes); });
+  needing_memory(Step::journal_marked_bytes, [&] { mark_received_line(line.bytes, marked); });
   files.write_line(FileNumber::journal, marked, Step::journal_marked_bytes,
                    Step::journal_marked_line_end);
   files.write_line(FileNumber::temporary_log, marked, Step::write_marked_bytes,

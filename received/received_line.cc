@@ -45,10 +45,9 @@ bool holds_control_byte(std::string_view path) {
                      [](char c) { return static_cast<unsigned char>(c) < kFirstPrintable; });
 }
 
-std::string mark_received_line(std::string_view line) {
-  std::string marked(line);
+void mark_received_line(std::string_view line, std::string& marked) {
+  marked.assign(line);
   marked[kMarkColumn - 1] = 'k';
-  return marked;
 }
 
 }  // namespace quillmar

@@ -18,7 +18,7 @@ bool is_mail_bundle(std::string_view path);
 // gives a file, but what a log with other line ends than CR puts in a path.
 bool holds_control_byte(std::string_view path);
 // The line with the K of its tag, column 22, turned into k, so that a later
-// run passes it over.
-std::string mark_received_line(std::string_view line);
+// run passes it over; made in `marked`, whose room serves line after line.
+void mark_received_line(std::string_view line, std::string& marked);
 
 }  // namespace quillmar

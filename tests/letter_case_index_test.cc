@@ -88,6 +88,10 @@ TEST_F(LetterCaseIndexTest, ANameAddedOrForgottenIsSeenWithoutListingAgainOrAfte
   index.add("in", "new.txt");  // as the program does for a file it makes
   EXPECT_EQ(found("in", "NEW.TXT"), "new.txt");
   EXPECT_EQ(found("in", "A.TXT"), "a.txt");
+  EXPECT_EQ(found("in", "LATE.TXT"), "(none)");  // answered by the kept names
+  fs.add_file("in/late.txt", "");
+  index.add("in", "late.txt");
+  EXPECT_EQ(found("in", "LATE.TXT"), "late.txt");
   EXPECT_EQ(listings(), 1);
   fs.add_file("in/Other.txt", "");  // made by another program: unseen until forgotten
   EXPECT_EQ(found("in", "OTHER.TXT"), "(none)");

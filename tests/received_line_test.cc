@@ -80,7 +80,8 @@ TEST(ReceivedLine, MailBundlesAreToldByTheThirdAndSecondLastBytes) {
 TEST(ReceivedLine, MarkChangesColumn22Only) {
   std::string line = received("C:\\INBOUND\\REPORT.TXT");
   ASSERT_EQ(line.size(), 58u);
-  std::string marked = mark_received_line(line);
+  std::string marked = "room left by a longer line before this one, and more";
+  mark_received_line(line, marked);
   ASSERT_EQ(marked.size(), line.size());
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (i == 21)

@@ -281,6 +281,34 @@ TEST_F(RedateOnDisk, StopsBeforeMarkingALineWhoseFileCannotBeReDated) {
   }
 }
 
+// Who may write the directory is asked only of a file with a second name:
+// where others may write the directory, the other name may be theirs, for a
+// file of their choice, and the file is refused; where only the run may, it
+// is re-dated like any other.
+TEST_F(RedateOnDisk, AFileWithASecondNameIsReDatedOnlyWhereNoOneElseMayWriteItsDirectory) {
+  struct Case {
+    const char* what;
+    mode_t directory_mode;
+    std::string report;  // empty: re-dated
+  } cases[] = {
+      {"only the run may write the directory", 0755, ""},
+      {"anyone may write the directory", 0777, report(75, 12)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir.path());
+    make_directory(at("in"));
+    put("in/a.txt", "a");
+    ASSERT_EQ(link(at("in/a.txt").c_str(), at("in/b.txt").c_str()), 0);
+    ASSERT_EQ(chmod(at("in").c_str(), c.directory_mode), 0);
+    put("bink.log", lines({received_line("in/a.txt")}));
+    ProgramRun result = run();
+    EXPECT_EQ(without_reason(result.errors), c.report);
+    EXPECT_EQ(redated("in/a.txt"), c.report.empty());
+    EXPECT_EQ(get("in/b.txt"), "a");
+  }
+}
+
 // Only a privilege that a write would clear stops the run: set-group-ID
 // without group-execute marks mandatory locking, and a program without
 // file capabilities has nothing to lose.
@@ -386,11 +414,12 @@ std::size_t after_journal_line(const std::vector<TracedRequest>& requests,
 // directory's status twice and its ACL, to judge who may write it; the
 // reopen and its status check; the closes of the path-only handles; the
 // read of the first byte and its write, both at offset 0; the close. The
-// run's identity is asked twice on the way. Each directory more on the path
+// run's identity is asked on the way. Who may write the directory is asked
+// only of a file with a second name. Each directory more on the path
 // adds its open, its status check and its close; the first file on each file
 // system adds the question of its type and the copy of its descriptor that
 // the flush of the file system goes through.
-TEST_F(RedateOnDisk, ReDatingAFileOneDirectoryDownMakesSixteenRequestsOfTheFileSystem) {
+TEST_F(RedateOnDisk, ReDatingAFileOneDirectoryDownMakesThirteenRequestsOfTheFileSystem) {
   if (!have_strace()) GTEST_SKIP() << "needs strace";
   put("in/first.txt", "f");
   put("in/report.txt", "r");
@@ -398,16 +427,14 @@ TEST_F(RedateOnDisk, ReDatingAFileOneDirectoryDownMakesSixteenRequestsOfTheFileS
   std::string text = traced_run();
   ASSERT_FALSE(text.empty());
   std::vector<TracedRequest> requests = traced_requests(text, dir.path());
-  // The walk, who may write the directory, the reopen, the byte, the close.
+  // The walk, the reopen, the byte, the close.
   const std::vector<std::string> report = {
-      "openat",     "openat",     "newfstatat", "close",      "openat",   "newfstatat",
-      "geteuid",    "newfstatat", "geteuid",    "newfstatat", "getxattr", "openat",
-      "newfstatat", "close",      "close",      "pread64",    "pwrite64", "close"};
+      "openat", "openat",     "newfstatat", "close", "openat",  "newfstatat", "geteuid",
+      "openat", "newfstatat", "close",      "close", "pread64", "pwrite64",   "close"};
   // The same, with the file system's type and the copy kept for its flush.
   const std::vector<std::string> first = {
-      "openat",     "openat",  "newfstatat", "close",    "openat",  "newfstatat", "geteuid",
-      "newfstatat", "geteuid", "newfstatat", "getxattr", "fstatfs", "openat",     "newfstatat",
-      "close",      "close",   "pread64",    "pwrite64", "fcntl",   "close"};
+      "openat", "openat",     "newfstatat", "close", "openat",  "newfstatat", "geteuid", "fstatfs",
+      "openat", "newfstatat", "close",      "close", "pread64", "pwrite64",   "fcntl",   "close"};
   std::string journal = at("quillmar.log");
   std::size_t first_start = walk_start(requests, dir.path(), at("in/first.txt"));
   EXPECT_EQ(up_to_journal_line(requests, first_start, journal), first) << text;
@@ -427,13 +454,13 @@ TEST_F(RedateOnDisk, ReDatingAFileOneDirectoryDownMakesSixteenRequestsOfTheFileS
     EXPECT_EQ(request.arguments[3], "0") << "at offset 0: " << request.name;
   }
   EXPECT_EQ(byte_requests, 2);
-  EXPECT_EQ(file_system_requests, 16);
+  EXPECT_EQ(file_system_requests, 13);
 }
 
 // An empty file has no byte to write back: after the read, which gives none,
 // its length is asked once more and it is cut to that length, which stamps
-// it, in place of the write: seventeen requests one directory down.
-TEST_F(RedateOnDisk, StampingAnEmptyFileOneDirectoryDownMakesSeventeenRequestsOfTheFileSystem) {
+// it, in place of the write: fourteen requests one directory down.
+TEST_F(RedateOnDisk, StampingAnEmptyFileOneDirectoryDownMakesFourteenRequestsOfTheFileSystem) {
   if (!have_strace()) GTEST_SKIP() << "needs strace";
   put("in/first.txt", "f");
   put("in/empty.txt", "");
@@ -444,15 +471,15 @@ TEST_F(RedateOnDisk, StampingAnEmptyFileOneDirectoryDownMakesSeventeenRequestsOf
   std::string journal = at("quillmar.log");
   std::vector<std::string> empty =
       up_to_journal_line(requests, after_journal_line(requests, journal), journal);
-  EXPECT_EQ(empty, (std::vector<std::string>{
-                       "openat", "openat", "newfstatat", "close", "openat", "newfstatat", "geteuid",
-                       "newfstatat", "geteuid", "newfstatat", "getxattr", "openat", "newfstatat",
-                       "close", "close", "pread64", "newfstatat", "ftruncate", "close"}))
+  EXPECT_EQ(empty,
+            (std::vector<std::string>{"openat", "openat", "newfstatat", "close", "openat",
+                                      "newfstatat", "geteuid", "openat", "newfstatat", "close",
+                                      "close", "pread64", "newfstatat", "ftruncate", "close"}))
       << text;
   int file_system_requests = 0;
   for (const std::string& name : empty)
     if (name != "geteuid") ++file_system_requests;
-  EXPECT_EQ(file_system_requests, 17);
+  EXPECT_EQ(file_system_requests, 14);
   int cuts = 0;
   for (const TracedRequest& request : requests) {
     if (request.file != at("in/empty.txt")) continue;
@@ -491,13 +518,13 @@ TEST_F(RedateOnDisk, ReDatingAFileMakesTheRequestsItsPlaceAndKindCost) {
     bool program;
     int requests;
   } rows[] = {
-      {"in the current directory", "first.txt", "report.txt", "r", false, 13},
-      {"one directory down", "in/first.txt", "in/report.txt", "r", false, 16},
-      {"two directories down", "in/sub/first.txt", "in/sub/report.txt", "r", false, 19},
+      {"in the current directory", "first.txt", "report.txt", "r", false, 10},
+      {"one directory down", "in/first.txt", "in/report.txt", "r", false, 13},
+      {"two directories down", "in/sub/first.txt", "in/sub/report.txt", "r", false, 16},
       // The first name lists both directories; the index answers after.
-      {"named in capitals", "IN\\FIRST.TXT", "IN\\REPORT.TXT", "r", false, 16},
-      {"a program", "in/first.txt", "in/setup.exe", "MZ", true, 17},
-      {"an empty file", "in/first.txt", "in/empty.txt", "", false, 17},
+      {"named in capitals", "IN\\FIRST.TXT", "IN\\REPORT.TXT", "r", false, 13},
+      {"a program", "in/first.txt", "in/setup.exe", "MZ", true, 14},
+      {"an empty file", "in/first.txt", "in/empty.txt", "", false, 14},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

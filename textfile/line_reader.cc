@@ -16,7 +16,10 @@ constexpr char kEndOfFileMark = 0x1a;
 }  // namespace
 
 LineReader::LineReader(BlockSource& source, std::size_t block_size, std::size_t examined)
-    : source_(source), examined_(examined), block_(block_size) {
+    : source_(source),
+      examined_(examined),
+      block_(std::make_unique_for_overwrite<char[]>(block_size)),
+      block_size_(block_size) {
   line_.reserve(examined_);
 }
 
@@ -25,7 +28,7 @@ void LineReader::start(Step step) {
 }
 
 void LineReader::fetch_block(Step step) {
-  BlockSource::Fetched fetched = source_.fetch(block_.data(), block_.size(), step);
+  BlockSource::Fetched fetched = source_.fetch(block_.get(), block_size_, step);
   valid_ = fetched.count;
   physical_end_ = fetched.physical_end || fetched.count == 0;
   fetched_ += fetched.count;
@@ -35,10 +38,10 @@ void LineReader::fetch_block(Step step) {
     after_mark_ = 0;
     return;
   }
-  const void* mark = std::memchr(block_.data(), kEndOfFileMark, valid_);
+  const void* mark = std::memchr(block_.get(), kEndOfFileMark, valid_);
   mark_ = mark != nullptr;
   data_end_ =
-      mark_ ? static_cast<std::size_t>(static_cast<const char*>(mark) - block_.data()) : valid_;
+      mark_ ? static_cast<std::size_t>(static_cast<const char*>(mark) - block_.get()) : valid_;
   after_mark_ = data_end_ + 1;
 }
 
@@ -59,10 +62,10 @@ bool LineReader::bytes_follow_mark(Step step) {
 
 void LineReader::take_line_feeds(Step step, std::string_view& line) {
   for (;;) {
-    const char* from = block_.data() + next_;
-    const char* stop = block_.data() + data_end_;
+    const char* from = block_.get() + next_;
+    const char* stop = block_.get() + data_end_;
     const char* first = std::find_if(from, stop, [](char c) { return c != kLineFeed; });
-    next_ = static_cast<std::size_t>(first - block_.data());
+    next_ = static_cast<std::size_t>(first - block_.get());
     if (first != stop || mark_ || physical_end_) return;
     if (line.data() != line_.data()) {  // the line lies in the block about to be replaced
       line_.assign(line);
@@ -77,7 +80,7 @@ LogLine LineReader::read_line(Step step) {
   std::size_t start = next_;  // the line is line_ followed by the block's bytes from start to next_
   auto length = [&] { return line_.size() + (next_ - start); };
   auto carry = [&] {
-    line_.append(block_.data() + start, next_ - start);
+    line_.append(block_.get() + start, next_ - start);
     start = next_;
   };
   for (;;) {
@@ -106,13 +109,13 @@ LogLine LineReader::read_line(Step step) {
       return LogLine{line, LineEnd::ended};
     }
     std::size_t span = std::min(room, span_to_data_end());
-    const char* from = block_.data() + next_;
+    const char* from = block_.get() + next_;
     const void* found = std::memchr(from, kCarriageReturn, span);
     if (!found) {
       next_ += span;
       continue;
     }
-    next_ = static_cast<std::size_t>(static_cast<const char*>(found) - block_.data());
+    next_ = static_cast<std::size_t>(static_cast<const char*>(found) - block_.get());
     bool after_line_feed = next_ > start ? block_[next_ - 1] == kLineFeed
                                          : !line_.empty() && line_.back() == kLineFeed;
     if (after_line_feed) {  // a carriage return right after a line feed is data
@@ -121,7 +124,7 @@ LogLine LineReader::read_line(Step step) {
     }
     std::string_view line;
     if (line_.empty()) {
-      line = std::string_view(block_.data() + start, next_ - start);
+      line = std::string_view(block_.get() + start, next_ - start);
     } else {
       carry();
       line = line_;
@@ -133,7 +136,7 @@ LogLine LineReader::read_line(Step step) {
 }
 
 std::string_view LineReader::take_unchanged_lines(LineFilter as_is) {
-  const char* block = block_.data();
+  const char* block = block_.get();
   std::size_t start = next_;
   std::size_t at = next_;
   for (;;) {
@@ -158,7 +161,7 @@ LineEnd LineReader::copy_rest_of_line(ByteSink& sink, Step read_step, Step write
     if (!next_data_byte(read_step)) {
       return mark_ && bytes_follow_mark(read_step) ? LineEnd::cut_by_mark : LineEnd::ended;
     }
-    const char* from = block_.data() + next_;
+    const char* from = block_.get() + next_;
     std::size_t span = span_to_data_end();
     const void* found = std::memchr(from, kCarriageReturn, span);
     if (!found) {
@@ -187,7 +190,7 @@ void LineReader::copy_after_mark(ByteSink& sink, Step read_step, Step write_step
   if (!mark_) return;
   for (;;) {
     if (after_mark_ < valid_) {
-      sink.put(std::string_view(block_.data() + after_mark_, valid_ - after_mark_), write_step);
+      sink.put(std::string_view(block_.get() + after_mark_, valid_ - after_mark_), write_step);
       after_mark_ = valid_;
     }
     if (physical_end_) return;

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "failure/step.h"
 #include "platform/buffer_sizes.h"
@@ -93,7 +93,9 @@ class LineReader {
 
   BlockSource& source_;
   std::size_t examined_;
-  std::vector<char> block_;
+  // Not cleared when made: a page of it takes memory only once data fills it.
+  std::unique_ptr<char[]> block_;
+  std::size_t block_size_;
   std::size_t valid_ = 0;     // bytes in the block
   std::size_t next_ = 0;      // the next unread byte
   std::size_t data_end_ = 0;  // where the data ends in this block: a mark, or valid_

@@ -55,7 +55,8 @@ class OpenFileTable::EntrySink : public ByteSink {
   Entry& entry_;
 };
 
-OpenFileTable::OpenFileTable(FileSystem& fs, ScreenDevice& screen) : fs_(fs), screen_(screen) {}
+OpenFileTable::OpenFileTable(FileSystem& fs, ScreenDevice& screen, const BufferSizes& sizes)
+    : fs_(fs), screen_(screen), sizes_(sizes) {}
 
 OpenFileTable::~OpenFileTable() {
   close_all_files();
@@ -103,14 +104,15 @@ void OpenFileTable::open_text_file(std::string_view name, Mode mode, FileNumber 
     check(opened.outcome, step);
     made->handle = opened.value;
     Entry& entry = add(std::move(made));
-    if (mode == Mode::write) entry.buffer = std::make_unique<WriteBuffer>(fs_, opened.value);
+    if (mode == Mode::write)
+      entry.buffer = std::make_unique<WriteBuffer>(fs_, opened.value, sizes_.write_buffer);
     if (mode == Mode::read) start_reading(entry, opened.value, step);
   });
 }
 
 void OpenFileTable::start_reading(Entry& entry, Handle handle, Step step) {
   entry.source = std::make_unique<EntrySource>(fs_, handle, entry.device.has_value());
-  entry.reader = std::make_unique<LineReader>(*entry.source);
+  entry.reader = std::make_unique<LineReader>(*entry.source, sizes_.read_block);
   entry.reader->start(step);
 }
 

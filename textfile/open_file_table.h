@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "failure/step.h"
+#include "platform/buffer_sizes.h"
 #include "platform/file_system.h"
 #include "textfile/file_number.h"
 #include "textfile/line_reader.h"
@@ -24,9 +25,10 @@ enum class Mode { read, write, append, bytes };
 // operation on a number that is not open, or that its mode does not allow,
 // is error 54, and one for which the program's own memory runs out is 14. A file opened for writing
 // is written through a buffer; a file opened for appending line by line.
+// Its readers and buffers are as large as `sizes` says.
 class OpenFileTable {
  public:
-  OpenFileTable(FileSystem& fs, ScreenDevice& screen);
+  OpenFileTable(FileSystem& fs, ScreenDevice& screen, const BufferSizes& sizes = buffer_sizes());
   ~OpenFileTable();
   OpenFileTable(const OpenFileTable&) = delete;
   OpenFileTable& operator=(const OpenFileTable&) = delete;
@@ -124,6 +126,7 @@ class OpenFileTable {
 
   MemoryGuardedFileSystem fs_;
   ScreenDevice& screen_;
+  BufferSizes sizes_;
   std::vector<std::unique_ptr<Entry>> entries_;
   std::string line_with_end_;  // an unbuffered line and its line end, sent as one request
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "failure/step.h"
 #include "platform/buffer_sizes.h"
@@ -28,7 +28,9 @@ class WriteBuffer {
  private:
   FileSystem& fs_;
   Handle handle_;
-  std::vector<char> bytes_;
+  // Not cleared when made: a page of it takes memory only once bytes fill it.
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_;
   std::size_t held_ = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <string>
 #include <utility>
 
@@ -40,10 +42,26 @@ class Descriptor {
   Handle handle_ = -1;
 };
 
+// The kernel's directory of the process's descriptors: in it, a
+// descriptor's number names what the descriptor holds.
+inline constexpr const char* kDescriptorDirectory = "/proc/self/fd";
+
 // The name under which the kernel reopens what a descriptor holds, without
 // looking its path up again: a path-only descriptor becomes one for data.
-inline std::string reopening_name(Handle handle) {
-  return "/proc/self/fd/" + std::to_string(handle);
+// Made in room of its own, so that it takes no memory.
+class ReopeningName {
+ public:
+  explicit ReopeningName(Handle handle) {
+    std::snprintf(text_, sizeof text_, "%s/%d", kDescriptorDirectory, handle);
+  }
+  const char* c_str() const { return text_; }
+
+ private:
+  char text_[32];
+};
+
+inline ReopeningName reopening_name(Handle handle) {
+  return ReopeningName(handle);
 }
 
 }  // namespace quillmar

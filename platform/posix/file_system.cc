@@ -83,6 +83,24 @@ Outcome refuse_written_by_others_for_root(Handle handle) {
   return others.value ? refused(Refusal::access_denied, Detail::others_may_write) : Outcome{};
 }
 
+// A second name in a directory others may write may be theirs, for a file
+// of their choice; who may write the directory matters for no other file.
+Outcome refuse_second_name_of_others(const Place& place) {
+  if (place.status.st_nlink <= 1) return {};
+  Result<bool> others = written_by_others(place.directory.get(), system_calls.geteuid());
+  if (!others.ok()) return others.outcome;
+  return others.value ? refused(Refusal::access_denied, Detail::several_names) : Outcome{};
+}
+
+Outcome refuse_unsafe_to_append(const Place& place) {
+  Status directory = status_of(place.directory.get());
+  if (!directory.outcome.ok()) return directory.outcome;
+  if (place.status.st_nlink > 1) return refused(Refusal::access_denied, Detail::several_names);
+  if (Outcome root = refuse_written_by_others_for_root(place.directory.get()); !root.ok())
+    return root;
+  return judge_shared_entry(directory.value, place.status);
+}
+
 Outcome refuse_unwritable_directory(Handle directory) {
   if (system_calls.faccessat(directory, "", W_OK, AT_EMPTY_PATH) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return last_error(Request::create);
@@ -91,11 +109,18 @@ Outcome refuse_unwritable_directory(Handle directory) {
 }
 
 // Opens what a path-only handle holds for data, without looking the name up
-// again; where /proc is missing, by the name in its directory, checked to be
-// the same file.
-Result<Handle> reopen(const Place& place, int flags) {
+// again: by its number in the directory of the process's descriptors
+// (`descriptors`, or -1 with errno when that could not be opened); where
+// /proc is missing, by the name in its directory, checked to be the same
+// file.
+Result<Handle> reopen(const Place& place, int flags, Handle descriptors) {
   flags |= O_CLOEXEC | O_NOCTTY;
-  Handle handle = system_calls.open(reopening_name(place.entry.get()).c_str(), flags, 0);
+  Handle handle = -1;
+  if (descriptors >= 0) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", place.entry.get());
+    handle = system_calls.openat(descriptors, number, flags, 0);
+  }
   if (handle < 0 && errno == ENOENT)
     handle = system_calls.openat(place.directory.get(), place.name.c_str(),
                                  flags | O_NOFOLLOW | O_NONBLOCK, 0);
@@ -135,6 +160,17 @@ const char* device_node(Device device) {
 
 PosixFileSystem::~PosixFileSystem() {
   while (!open_files_.empty()) close_on_disk(open_files_.begin()->first);
+}
+
+// Opened at the first reopen and kept for the run, so that a reopen looks up
+// one name rather than the whole way through /proc; one that could not be
+// opened is asked for again at the next reopen.
+Handle PosixFileSystem::descriptor_directory() {
+  if (!descriptor_directory_.valid()) {
+    descriptor_directory_ =
+        Descriptor(system_calls.open(kDescriptorDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+  }
+  return descriptor_directory_.get();
 }
 
 Place& PosixFileSystem::place_of(std::string_view name) {
@@ -247,23 +283,12 @@ Outcome PosixFileSystem::refuse_untrusted(const Place& place, Access access) {
   if (!S_ISREG(status.st_mode)) return refused(Refusal::access_denied, Detail::not_ordinary_file);
   if (writes(access) && !(status.st_mode & S_IWUSR))  // the read-only attribute holds for root too
     return refused(Refusal::access_denied, Detail::read_only);
-  Status directory = status_of(place.directory.get());
-  if (!directory.outcome.ok()) return directory.outcome;
   if (access == Access::read_write) {
-    // A second name in a directory others may write may be theirs, for a
-    // file of their choice.
-    Result<bool> others = written_by_others(place.directory.get(), system_calls.geteuid());
-    if (!others.ok()) return others.outcome;
-    if (status.st_nlink > 1 && others.value)
-      return refused(Refusal::access_denied, Detail::several_names);
+    if (Outcome second = refuse_second_name_of_others(place); !second.ok()) return second;
     return refuse_unsafe_to_write_back(place);
   }
+  if (access == Access::append) return refuse_unsafe_to_append(place);
   if (status.st_nlink > 1) return refused(Refusal::access_denied, Detail::several_names);
-  if (access == Access::append) {
-    if (Outcome root = refuse_written_by_others_for_root(place.directory.get()); !root.ok())
-      return root;
-    return judge_shared_entry(directory.value, status);
-  }
   return {};
 }
 
@@ -280,7 +305,7 @@ Outcome PosixFileSystem::refuse_unsafe_to_write_back(const Place& place) {
 
 Result<Handle> PosixFileSystem::open_found(const Place& place, Access access) {
   if (Outcome trusted = refuse_untrusted(place, access); !trusted.ok()) return {-1, trusted};
-  Result<Handle> opened = reopen(place, access_flags(access));
+  Result<Handle> opened = reopen(place, access_flags(access), descriptor_directory());
   if (!opened.ok()) return opened;
   return added(opened.value, place.status, access);
 }

@@ -75,6 +75,9 @@ class PosixFileSystem : public FileSystem {
   Place& walk_again(std::string_view name, Last last = Last::followed);
   Result<Handle> open_fresh(Place& place, Access access);
   Result<Handle> open_found(const Place& place, Access access);
+  // The kernel's directory of the process's descriptors, a path-only
+  // handle; -1, with errno, when it cannot be opened.
+  Handle descriptor_directory();
   Result<Handle> create(Place& place, Access access);
   // What the run may not act on, judged before a byte of it is opened.
   Outcome refuse_untrusted(const Place& place, Access access);
@@ -95,6 +98,7 @@ class PosixFileSystem : public FileSystem {
   Result<std::size_t> written_by(Handle handle, ssize_t n);
 
   std::map<Handle, OpenFile> open_files_;
+  Descriptor descriptor_directory_;
   // For each file system that holds files written through a read-write
   // handle, a handle of one of them, kept to flush that file system.
   std::map<std::uint64_t, Descriptor> written_file_systems_;

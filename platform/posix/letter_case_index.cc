@@ -143,9 +143,17 @@ FoundName LetterCaseIndex::look_up(const std::string& directory, std::string_vie
   auto place = places_.find(directory);
   if (place == places_.end()) return list(directory, name, lister);
   directories_.splice(directories_.begin(), directories_, place->second);
-  std::optional<std::string_view> found = place->second->names.look_up(name);
-  if (!found) return {};
-  return {std::string(*found), {}};
+  return answer(place->second, name);
+}
+
+FoundName LetterCaseIndex::answer(Place place, std::string_view name) {
+  if (last_.valid && last_.directory == place->path && last_.name == name) return {last_.found, {}};
+  std::optional<std::string_view> found = place->names.look_up(name);
+  last_.valid = true;
+  last_.directory = place->path;
+  last_.name = name;
+  last_.found = found ? std::optional<std::string>(*found) : std::nullopt;
+  return {last_.found, {}};
 }
 
 bool LetterCaseIndex::holds(const std::string& directory) const {
@@ -165,6 +173,7 @@ FoundName LetterCaseIndex::list(const std::string& directory, std::string_view n
 
 void LetterCaseIndex::keep(const std::string& directory, DirectoryNames names) {
   forget(directory);
+  last_.valid = false;
   names.sort();
   directories_.push_front(Directory{directory, std::move(names)});
   places_[directories_.front().path] = directories_.begin();
@@ -173,6 +182,7 @@ void LetterCaseIndex::keep(const std::string& directory, DirectoryNames names) {
 }
 
 void LetterCaseIndex::drop(Place place) {
+  last_.valid = false;
   used_ -= place->memory();
   places_.erase(place->path);
   directories_.erase(place);
@@ -189,6 +199,7 @@ void LetterCaseIndex::forget(const std::string& directory) {
 }
 
 void LetterCaseIndex::forget_everything() {
+  last_.valid = false;
   places_.clear();
   directories_.clear();
   used_ = 0;
@@ -198,6 +209,7 @@ void LetterCaseIndex::add(const std::string& directory, std::string_view name) {
   auto found = places_.find(directory);
   if (found == places_.end()) return;  // listed when next looked into, with the new file
   Place place = found->second;
+  last_.valid = false;
   used_ -= place->memory();
   place->names.insert(name);
   used_ += place->memory();

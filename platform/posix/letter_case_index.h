@@ -81,11 +81,21 @@ class LetterCaseIndex {
     DirectoryNames names;
     std::size_t memory() const { return path.size() + names.memory(); }
   };
+  // The last answer of the kept names, until they change: a log names the
+  // same directory line after line, and that name is then given again
+  // without a search in any letter case.
+  struct Answer {
+    bool valid = false;
+    std::string directory;
+    std::string name;
+    std::optional<std::string> found;
+  };
   using Place = std::list<Directory>::iterator;
 
   FoundName list(const std::string& directory, std::string_view name, const Lister& lister);
   void keep(const std::string& directory, DirectoryNames names);
   void drop(Place place);
+  FoundName answer(Place place, std::string_view name);
   // Drops the directories used least recently, but not `spared`, until
   // the kept names fit the bound.
   void fit(Place spared);
@@ -95,6 +105,7 @@ class LetterCaseIndex {
   std::size_t used_ = 0;
   std::list<Directory> directories_;  // the one used most recently first
   std::unordered_map<std::string_view, Place> places_;
+  Answer last_;
 };
 
 }  // namespace quillmar

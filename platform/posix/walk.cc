@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -21,6 +20,8 @@ namespace {
 
 // As many links as the kernel itself follows on one path.
 constexpr int kMostLinks = 40;
+// Room for the parts of a path a few directories deep, taken at once.
+constexpr std::size_t kPartsAtOnce = 8;
 
 std::string joined(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
@@ -28,16 +29,17 @@ std::string joined(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-void add_components(std::deque<std::string>& pending, const std::string& path) {
-  std::deque<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    if (slash > start) parts.push_back(path.substr(start, slash - start));
-    start = slash + 1;
+// Puts the parts of a path before those still pending, which are kept with
+// the next one last.
+void add_components(std::vector<std::string>& pending, const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 0) {
+    std::size_t slash = path.rfind('/', end - 1);
+    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    if (end > start) pending.emplace_back(path, start, end - start);
+    if (slash == std::string::npos) return;
+    end = slash;
   }
-  pending.insert(pending.begin(), parts.begin(), parts.end());
 }
 
 // One entry of a directory, as a path-only handle and its status.
@@ -80,7 +82,9 @@ Descriptor open_start(const std::string& path) {
 class Walker {
  public:
   Walker(LetterCaseIndex& index, const DirectoryLister& lister, Last last)
-      : index_(index), lister_(lister), last_(last) {}
+      : index_(index), lister_(lister), last_(last) {
+    pending_.reserve(kPartsAtOnce);
+  }
 
   Place run(const std::string& path) {
     names_directory_ = path.size() > 1 && path.ends_with('/');
@@ -117,8 +121,8 @@ class Walker {
  private:
   Place follow_pending() {
     while (!pending_.empty()) {
-      std::string part = pending_.front();
-      pending_.pop_front();
+      std::string part = std::move(pending_.back());
+      pending_.pop_back();
       if (std::optional<Place> done = step(part)) return std::move(*done);
     }
     return failed(refused(Refusal::path_not_found));  // not reached: the last part ends the walk
@@ -175,9 +179,9 @@ class Walker {
 
   Entry look_up_in_index(const std::string& part) {
     Handle directory = directory_.get();
-    const std::string& path = directory_path_;
-    FoundName found = index_.look_up(path, part, [this, directory, &path](const auto& each) {
-      return lister_(directory, path, each);
+    // Only `this` is kept, so that the lister takes no memory of its own.
+    FoundName found = index_.look_up(directory_path_, part, [this](const auto& each) {
+      return lister_(directory_.get(), directory_path_, each);
     });
     if (!found.outcome.ok()) return failed_entry(found.outcome);
     if (!found.name) {
@@ -235,7 +239,7 @@ class Walker {
   Last last_;
   Descriptor directory_;
   std::string directory_path_;
-  std::deque<std::string> pending_;
+  std::vector<std::string> pending_;  // the next part last
   std::vector<LinkOnTheWay> links_;
   int links_followed_ = 0;
   bool names_directory_ = false;

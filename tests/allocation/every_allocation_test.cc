@@ -200,7 +200,7 @@ CountedRun run_failing_from(MemoryFileSystem& fs, const std::string& log, long f
   ExemptErrorOutput plain;
   allocation_failed = false;
   allocations_left = first;
-  int status = run_program(log, exempt_fs, display, plain);
+  int status = run_program(log, exempt_fs, display, plain, kScenarioBuffers);
   allocations_left = -1;
   return {status, plain.output.text(), allocation_failed};
 }

@@ -31,8 +31,8 @@ def filler(count):
 
 
 # (line, line end as written). The received files lie after the first 64 KiB
-# block as well as before it, and one line is longer than the bytes a line
-# is examined on.
+# (the block of the in-process fault loops) as well as before them, and one
+# line is longer than the bytes a line is examined on.
 LINES = (
     [(b"+ 22 Dec 13:00:00 BINK Begin, BinkleyTerm 2.60", b"\r\n"),
      (b"= 22 Dec 13:00:00 BINK Connected at 28800", b"\r\n"),

@@ -237,7 +237,7 @@ PassRun run_on_disk(const std::string& directory, const std::string& log) {
     CountingFileSystem files;
     MemoryDisplay display{80, 25, {25, 1}, false};  // no terminal: a report goes to standard error
     MemoryErrorOutput plain;
-    run.status = run_program(log, files, display, plain);
+    run.status = run_program(log, files, display, plain, kScenarioBuffers);
     run.report = plain.text();
     run.open_handles = files.open_handles();
   }

@@ -10,8 +10,8 @@ namespace quillmar::testing {
 
 // The scenario of the fault and kill scripts (tests/faults/scenario.py) on
 // real files: a mailer's log of 1200 and more lines, with received files
-// after its first 64 KiB block as well as before it, a line longer than the
-// bytes a line is examined on, lines ended by a lone carriage return and by
+// after its first block of kScenarioBuffers as well as before it, a line
+// longer than the bytes a line is examined on, lines ended by a lone carriage return and by
 // extra line feeds, a name in another letter case than on disk, a missing
 // and an empty file, a mail bundle and a mail packet, a line marked by an
 // earlier run, a received program (asked whether it carries capabilities),

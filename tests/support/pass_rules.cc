@@ -52,7 +52,7 @@ Snapshot snapshot_of(MemoryFileSystem& fs) {
 PassRun run_pass(FileSystem& through, const MemoryFileSystem& fs, const std::string& log) {
   MemoryDisplay display{80, 25, {25, 1}, false};  // no terminal: a report goes to standard error
   MemoryErrorOutput plain;
-  int status = run_program(log, through, display, plain);
+  int status = run_program(log, through, display, plain, kScenarioBuffers);
   return PassRun{status, plain.text(), fs.open_handles()};
 }
 

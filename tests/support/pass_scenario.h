@@ -3,9 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/buffer_sizes.h"
 #include "tests/support/memory_file_system.h"
 
 namespace quillmar::testing {
+
+// Buffers smaller than the scenarios' logs, whatever the system's own: a
+// pass over one reads and writes it in several blocks, some of them after
+// files were re-dated, so that a fault of such a request meets the work
+// done before it.
+inline constexpr BufferSizes kScenarioBuffers{64 * 1024, 64 * 1024};
 
 // The journal's name, in the current directory.
 inline const std::string kJournal = "quillmar.log";

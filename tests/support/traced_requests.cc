@@ -72,6 +72,8 @@ class DescriptorTable {
   // The file that a name given relative to a directory's descriptor reaches.
   std::string resolve(const std::string& directory, const std::string& name) const {
     if (name.starts_with(kReopening)) return file_of(name.substr(kReopening.size()));
+    // A number in the directory of descriptors reopens what it holds.
+    if (directory != "AT_FDCWD" && file_of(directory) + "/" == kReopening) return file_of(name);
     std::filesystem::path base = name.starts_with('/') ? std::filesystem::path("/")
                                  : directory == "AT_FDCWD"
                                      ? std::filesystem::path(cwd_)

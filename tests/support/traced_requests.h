@@ -7,8 +7,9 @@ namespace quillmar::testing {
 
 // One request of an strace trace, with the file it acts on as an absolute
 // path. A descriptor stands for the file it was opened on: by a path, by a
-// name relative to another descriptor, by reopening /proc/self/fd/N (the
-// file N stands for) or as a copy of another descriptor.
+// name relative to another descriptor, by reopening /proc/self/fd/N or N
+// in a descriptor of /proc/self/fd (the file N stands for) or as a copy of
+// another descriptor.
 struct TracedRequest {
   std::string name;
   std::vector<std::string> arguments;  // as strace shows them
