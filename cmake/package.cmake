@@ -136,18 +136,6 @@ file(CHMOD "${doc}/.." "${doc}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWN
 configure_file("@quillmar_package_files@/copyright" "${doc}/copyright" COPYONLY)
 file(CHMOD "${doc}/copyright" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 compress("@quillmar_package_files@/changelog" "${doc}/changelog.gz")
-# Every call of a function that the C library fortifies is one whose buffer
-# size the compiler cannot know (a read into the caller's block) or one it
-# has checked already, so no checked variant is linked, and lintian cannot
-# tell that from a build without the flags.
-set(overrides "${root}/@CMAKE_INSTALL_DATAROOTDIR@/lintian/overrides")
-file(MAKE_DIRECTORY "${overrides}")
-file(CHMOD "${overrides}/.." "${overrides}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE
-           OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-file(WRITE "${overrides}/quillmar" "# Built with -D_FORTIFY_SOURCE=2; no call has a size left to check.
-quillmar: hardening-no-fortify-functions [usr/bin/quillmar]
-")
-file(CHMOD "${overrides}/quillmar" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # The README for users, as it stands in the source.
 configure_file("@PROJECT_SOURCE_DIR@/README.md" "${doc}/README.md" COPYONLY)
 file(CHMOD "${doc}/README.md" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
