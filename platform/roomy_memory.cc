@@ -1,4 +1,7 @@
+// The sizes for a system whose memory leaves room to spare (Linux and its
+// kin, Windows); each such system's folder builds this file.
 #include "platform/buffer_sizes.h"
+#include "platform/examined_line.h"
 
 namespace quillmar {
 
@@ -13,6 +16,10 @@ constexpr BufferSizes kSizes{kMebibyte, kMebibyte};
 
 const BufferSizes& buffer_sizes() {
   return kSizes;
+}
+
+std::size_t examined_line_length() {
+  return kExaminedWhereMemoryAllows;
 }
 
 }  // namespace quillmar
