@@ -15,7 +15,9 @@
 // digits a cell, a line of text a line of the window. QUILLMAR_NO_WINDOW,
 // when set, starts the program with a console of its own that has no window,
 // as Task Scheduler and programs without a console of their own start a
-// console program.
+// console program. QUILLMAR_STAGE_STARTED names a file that it creates
+// first of all, so that the script that starts it can tell a start that wine
+// itself failed from a run of the program.
 #include <windows.h>
 
 #include <cstdio>
@@ -95,7 +97,16 @@ void save_attributes(const std::string& path) {
 
 }  // namespace
 
+// Says that wine did start this program.
+void mark_started() {
+  if (variable("QUILLMAR_STAGE_STARTED").empty()) return;
+  HANDLE marker = CreateFileA(variable("QUILLMAR_STAGE_STARTED").c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (marker != INVALID_HANDLE_VALUE) CloseHandle(marker);
+}
+
 int main() {
+  mark_started();
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   if (!argv || argc < 2) {
