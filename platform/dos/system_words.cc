@@ -26,7 +26,7 @@ constexpr Words kWords[] = {
     {11, "Invalid format"},
     {12, "Invalid function parameter"},
     {13, "Invalid data"},
-    {15, "Invalid drive specification"},
+    {15, "Invalid drive"},
     {16, "Attempt to remove current directory"},
     {17, "Not same device"},
     {18, "No more files"},
