@@ -6,7 +6,7 @@
 #
 # The C++ library's headers are the host's: under -std=c++20 the containers
 # the program uses are made in the program itself, and what the link still
-# asks for the DOS platform folder gives (platform/dos/runtime). Without
+# asks for the DOS platform folder gives (platform/dos/). Without
 # -march=i386 clang emits CMOV, which the i386 (and DOSBox) does not have.
 # Arguments go in registers (-mregparm=3), which makes the program a fifth
 # smaller; the assembly of platform/dos takes its argument in EAX.

@@ -19,78 +19,49 @@ constexpr std::array<MediumFailure, 13> kMediumFailures = {
     MediumFailure::general_failure,
 };
 
+// DOS's codes for the refusals, each pair written once. The first pair of
+// a code or a refusal is the one each direction takes: 5 before 80 and 82,
+// 32 before 33.
+struct CodedRefusal {
+  unsigned code;
+  Refusal refusal;
+};
+
+constexpr CodedRefusal kCodedRefusals[] = {
+    {1, Refusal::invalid_function},
+    {2, Refusal::file_not_found},
+    {3, Refusal::path_not_found},
+    {4, Refusal::too_many_open_files},
+    {5, Refusal::access_denied},
+    {80, Refusal::access_denied},  // the file exists, for a create-new
+    {82, Refusal::access_denied},  // no directory entry left to make
+    {6, Refusal::invalid_handle},
+    {8, Refusal::not_enough_memory},
+    {15, Refusal::invalid_drive},
+    {16, Refusal::remove_current_directory},
+    {17, Refusal::not_same_device},
+    {18, Refusal::no_more_files},
+    {32, Refusal::sharing_violation},
+    {33, Refusal::sharing_violation},  // lock violation
+};
+
 Outcome refusal_of(unsigned code) {
-  switch (code) {
-    case 1:
-      return refused(Refusal::invalid_function);
-    case 2:
-      return refused(Refusal::file_not_found);
-    case 3:
-      return refused(Refusal::path_not_found);
-    case 4:
-      return refused(Refusal::too_many_open_files);
-    case 5:   // access denied
-    case 80:  // the file exists, for a create-new
-    case 82:  // no directory entry left to make
-      return refused(Refusal::access_denied);
-    case 6:
-      return refused(Refusal::invalid_handle);
-    case 8:
-      return refused(Refusal::not_enough_memory);
-    case 15:
-      return refused(Refusal::invalid_drive);
-    case 16:
-      return refused(Refusal::remove_current_directory);
-    case 17:
-      return refused(Refusal::not_same_device);
-    case 18:
-      return refused(Refusal::no_more_files);
-    case 32:  // sharing violation
-    case 33:  // lock violation
-      return refused(Refusal::sharing_violation);
-    case 34:  // the wrong disk in the drive
-    case 83:  // failed by the critical-error handler, which recorded why
-      return failed(MediumFailure::other);
-    default:
-      // Damaged memory control blocks, an invalid memory block, environment,
-      // format, access code or data, and every code not named here.
-      return refused(Refusal::other);
-  }
+  // The wrong disk in the drive, or a request the critical-error handler
+  // failed, which recorded why.
+  if (code == 34 || code == 83) return failed(MediumFailure::other);
+  for (const CodedRefusal& pair : kCodedRefusals)
+    if (pair.code == code) return refused(pair.refusal);
+  // Damaged memory control blocks, an invalid memory block, environment,
+  // format, access code or data, and every code not named here.
+  return refused(Refusal::other);
 }
 
 unsigned code_of_refusal(Refusal refusal) {
-  switch (refusal) {
-    case Refusal::none:
-    case Refusal::name_not_acceptable:  // DOS cuts a name instead
-    case Refusal::medium_full:          // DOS writes fewer bytes instead
-    case Refusal::other:
-      return 0;
-    case Refusal::invalid_function:
-      return 1;
-    case Refusal::file_not_found:
-      return 2;
-    case Refusal::path_not_found:
-      return 3;
-    case Refusal::too_many_open_files:
-      return 4;
-    case Refusal::access_denied:
-      return 5;
-    case Refusal::invalid_handle:
-      return 6;
-    case Refusal::not_enough_memory:
-    case Refusal::program_memory_exhausted:
-      return 8;
-    case Refusal::invalid_drive:
-      return 15;
-    case Refusal::remove_current_directory:
-      return 16;
-    case Refusal::not_same_device:
-      return 17;
-    case Refusal::no_more_files:
-      return 18;
-    case Refusal::sharing_violation:
-      return 32;
-  }
+  // The program's own memory is DOS's memory too. A name DOS cuts instead,
+  // a medium full (DOS writes fewer bytes instead) and the rest have none.
+  if (refusal == Refusal::program_memory_exhausted) refusal = Refusal::not_enough_memory;
+  for (const CodedRefusal& pair : kCodedRefusals)
+    if (pair.refusal == refusal) return pair.code;
   return 0;
 }
 

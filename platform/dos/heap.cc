@@ -93,8 +93,4 @@ std::size_t heap_high_water() {
   return highest_top_ > begin_ ? highest_top_ - begin_ : 0;
 }
 
-std::size_t heap_size() {
-  return limit_ - begin_;
-}
-
 }  // namespace quillmar::dos

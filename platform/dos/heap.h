@@ -15,8 +15,7 @@ void start_heap(void* begin, void* limit);
 void* take_memory(std::size_t size);
 void give_back_memory(void* block);
 
-// The most of the heap ever in use at once, and the heap's whole size.
+// The most of the heap ever in use at once.
 std::size_t heap_high_water();
-std::size_t heap_size();
 
 }  // namespace quillmar::dos

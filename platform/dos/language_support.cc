@@ -13,6 +13,6 @@ int __cxa_atexit(void (*)(void*), void*, void*) {
 }
 
 [[noreturn]] void __cxa_pure_virtual() {
-  quillmar::dos::end_with_status(255);
+  quillmar::dos::end_with_status(quillmar::dos::kProgramFaultStatus);
 }
 }

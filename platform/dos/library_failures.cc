@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kProgramFault = 255;
-
 [[noreturn]] void memory_exhausted() {
   if (std::new_handler handler = std::get_new_handler()) handler();
   quillmar::dos::end_with_status(quillmar::dos::kMemoryExhaustedStatus);
@@ -19,7 +17,7 @@ constexpr int kProgramFault = 255;
 }  // namespace
 
 extern "C" void abort() {
-  quillmar::dos::end_with_status(kProgramFault);
+  quillmar::dos::end_with_status(quillmar::dos::kProgramFaultStatus);
 }
 
 namespace std {
