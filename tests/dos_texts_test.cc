@@ -4,7 +4,6 @@
 // program has, since a DOS sysop has no manual page.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -13,20 +12,13 @@
 
 #include "failure/error.h"
 #include "failure/error_numbers.h"
+#include "tests/support/files.h"
 #include "tests/support/windows_texts.h"
 
 namespace quillmar::testing {
 namespace {
 
 const std::string kReadme = std::string(QUILLMAR_SOURCE_DIR) + "/docs/dos/README.TXT";
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot read " << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // What a DOS text must not hold beyond what a Windows text must not: what
 // only Windows has, and a file name longer than 8.3.
@@ -55,7 +47,7 @@ std::vector<std::string> dos_only_findings(const std::string& text) {
 }
 
 TEST(DosTexts, TheReadmeIsWrittenForDos) {
-  std::string text = read_text(kReadme);
+  std::string text = read_file(kReadme);
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(listed_findings(windows_text_findings(text)), "(none)");
   EXPECT_EQ(listed_findings(dos_only_findings(text)), "(none)");
@@ -89,7 +81,7 @@ TEST(DosTexts, TheCheckFindsWhatIsNoDosText) {
 }
 
 TEST(DosTexts, TheReadmeListsEveryErrorNumber) {
-  std::istringstream text(read_text(kReadme));
+  std::istringstream text(read_file(kReadme));
   std::set<int> listed;
   bool inside = false;
   std::regex entry(R"(^ {1,3}(\d+)   \S)");

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -16,19 +15,12 @@
 
 #include "failure/error.h"
 #include "failure/step.h"
+#include "tests/support/files.h"
 
 namespace {
 
 const std::string kSourceDir = QUILLMAR_SOURCE_DIR;
 const std::string kPage = kSourceDir + "/docs/quillmar.1";
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot read " << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::set<int> numbers_matching(const std::string& text, const std::regex& pattern) {
   std::set<int> numbers;
@@ -62,7 +54,7 @@ std::set<int> reported_error_numbers() {
 
 // The tags of a man page list: ".TP" followed by ".B <number>".
 std::set<int> page_entries(const std::string& subsection) {
-  std::string text = section(read_text(kPage), ".SS " + subsection, ".S");
+  std::string text = section(quillmar::testing::read_file(kPage), ".SS " + subsection, ".S");
   return numbers_matching(text, std::regex(R"(\.TP\n\.B (\d+)\n)"));
 }
 
@@ -111,7 +103,7 @@ TEST(ManualPage, RendersWithoutAWarning) {
 }
 
 TEST(ManualPage, HasTheUsualSections) {
-  std::string page = read_text(kPage);
+  std::string page = quillmar::testing::read_file(kPage);
   for (const char* heading : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH FILES",
                               ".SH EXIT STATUS", ".SH DIAGNOSTICS", ".SH EXAMPLES", ".SH BUGS"})
     EXPECT_NE(page.find(std::string("\n") + heading + "\n"), std::string::npos) << heading;

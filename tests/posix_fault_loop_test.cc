@@ -44,10 +44,6 @@ using Requests = std::vector<SystemRequest>;
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-bool named(const std::string& call, std::initializer_list<const char*> names) {
-  return std::any_of(names.begin(), names.end(), [&](const char* name) { return call == name; });
-}
-
 // The account lookup and the change of identity, which a run makes before
 // anything else when it acts for another user than the one that started it.
 bool takes_on_identity(const std::string& call) {

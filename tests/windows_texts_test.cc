@@ -5,7 +5,6 @@
 // codes as platform/win32/errors.cc turns them into error numbers.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -18,6 +17,7 @@
 #include "failure/error_numbers.h"
 #include "failure/step.h"
 #include "platform/outcome.h"
+#include "tests/support/files.h"
 #include "tests/support/windows_texts.h"
 
 namespace quillmar::testing {
@@ -27,17 +27,9 @@ const std::string kSourceDir = QUILLMAR_SOURCE_DIR;
 const std::string kReadme = kSourceDir + "/docs/windows/README.TXT";
 const std::string kManual = kSourceDir + "/docs/windows/QUILLMAR.TXT";
 
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << "cannot read " << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(WindowsTexts, AreWrittenForWindows) {
   for (const std::string& path : {kReadme, kManual}) {
-    std::string text = read_text(path);
+    std::string text = read_file(path);
     ASSERT_FALSE(text.empty()) << path;
     EXPECT_EQ(listed_findings(windows_text_findings(text)), "(none)") << path;
     // Kept with LF in the source; the download gets CR LF.
@@ -95,7 +87,7 @@ TEST(WindowsTexts, TheCheckNamesTheLineOfEachFinding) {
 // The lines of the part of QUILLMAR.TXT under the heading `heading` (a line
 // of its own), up to the next line at the heading's indent or less.
 std::vector<std::string> manual_part(const std::string& heading) {
-  std::istringstream text(read_text(kManual));
+  std::istringstream text(read_file(kManual));
   std::vector<std::string> lines;
   std::size_t indent = heading.find_first_not_of(' ');
   bool inside = false;
@@ -150,7 +142,7 @@ struct Translation {
 };
 
 Translation win32_translation() {
-  std::istringstream source(read_text(kSourceDir + "/platform/win32/errors.cc"));
+  std::istringstream source(read_file(kSourceDir + "/platform/win32/errors.cc"));
   Translation translation;
   std::vector<std::string> waiting;
   bool default_waits = false;

@@ -13,13 +13,13 @@
 
 namespace quillmar::testing {
 
-namespace {
-
-SystemCallFaults* active_faults = nullptr;
-
 bool named(const std::string& call, std::initializer_list<const char*> names) {
   return std::any_of(names.begin(), names.end(), [&](const char* name) { return call == name; });
 }
+
+namespace {
+
+SystemCallFaults* active_faults = nullptr;
 
 // The table's name of each hook's call.
 template <auto member>

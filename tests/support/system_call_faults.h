@@ -1,11 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace quillmar::testing {
+
+// Whether a call of the table is one of these.
+bool named(const std::string& call, std::initializer_list<const char*> names);
 
 // One request that the POSIX layer made of the system through its table of
 // calls, as the fault loop tells requests apart.
