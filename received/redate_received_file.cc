@@ -2,8 +2,9 @@
 
 namespace quillmar {
 
-// Five requests for a file found as named: the open (with its status check),
-// the read, the write, the close. The position is the table's own, so that
+// For a file found as named: the open (with its status check), the read,
+// the write of the first byte back (for an empty file, the stamp that gives
+// it the date instead), the close. The position is the table's own, so that
 // setting it back asks nothing of the file system and cannot fail.
 void redate_received_file(OpenFileTable& files, std::string_view path) {
   files.open_byte_file(FileNumber::received, path, Step::open_received);

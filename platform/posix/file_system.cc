@@ -393,10 +393,7 @@ Result<Handle> PosixFileSystem::open_device(Device device, Access access) {
 }
 
 Result<std::size_t> PosixFileSystem::read(Handle handle, char* into, std::size_t count) {
-  ssize_t n;
-  do {
-    n = system_calls.read(handle, into, count);
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = retried_on_interrupt([&] { return system_calls.read(handle, into, count); });
   if (n < 0) return {0, last_error(Request::read)};
   auto file = open_files_.find(handle);
   if (file != open_files_.end() && file->second.keyboard) {
@@ -409,10 +406,8 @@ Result<std::size_t> PosixFileSystem::read(Handle handle, char* into, std::size_t
 }
 
 Result<std::size_t> PosixFileSystem::write(Handle handle, std::string_view bytes) {
-  ssize_t n;
-  do {
-    n = system_calls.write(handle, bytes.data(), bytes.size());
-  } while (n < 0 && errno == EINTR);
+  ssize_t n =
+      retried_on_interrupt([&] { return system_calls.write(handle, bytes.data(), bytes.size()); });
   return written_by(handle, n);
 }
 
@@ -440,20 +435,17 @@ void PosixFileSystem::note_written(Handle handle) {
 
 Result<std::size_t> PosixFileSystem::read_at(Handle handle, std::uint64_t offset, char* into,
                                              std::size_t count) {
-  ssize_t n;
-  do {
-    n = system_calls.pread(handle, into, count, static_cast<off_t>(offset));
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = retried_on_interrupt(
+      [&] { return system_calls.pread(handle, into, count, static_cast<off_t>(offset)); });
   if (n < 0) return {0, last_error(Request::read)};
   return {static_cast<std::size_t>(n), {}};
 }
 
 Result<std::size_t> PosixFileSystem::write_at(Handle handle, std::uint64_t offset,
                                               std::string_view bytes) {
-  ssize_t n;
-  do {
-    n = system_calls.pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = retried_on_interrupt([&] {
+    return system_calls.pwrite(handle, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+  });
   return written_by(handle, n);
 }
 

@@ -18,10 +18,7 @@ Outcome PosixFileSystem::stamp_empty_file(Handle handle) {
   struct stat status;
   if (system_calls.fstat(handle, &status) != 0) return outcome_of_errno(errno, Request::other);
   if (status.st_size != 0) return {};
-  int cut;
-  do {
-    cut = system_calls.ftruncate(handle, 0);
-  } while (cut != 0 && errno == EINTR);
+  int cut = retried_on_interrupt([&] { return system_calls.ftruncate(handle, 0); });
   if (cut != 0) return outcome_of_errno(errno, Request::write);
   note_written(handle);
   return {};

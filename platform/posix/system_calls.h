@@ -11,6 +11,8 @@
 #include <termios.h>
 #include <time.h>
 
+#include <cerrno>
+
 namespace quillmar {
 
 // Every request that the POSIX layer makes of the system, each written once
@@ -95,5 +97,13 @@ extern SystemCalls system_calls;
 const SystemCalls& real_system_calls();
 // Every call the system's own again.
 void restore_system_calls();
+
+// Makes the call again for as long as a signal interrupts it.
+template <typename Call>
+auto retried_on_interrupt(Call call) {
+  auto result = call();
+  while (result < 0 && errno == EINTR) result = call();
+  return result;
+}
 
 }  // namespace quillmar
