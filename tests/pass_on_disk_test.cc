@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "tests/support/held_run.h"
+#include "tests/support/log_holder.h"
 #include "tests/support/scratch_log.h"
 #include "tests/support/tracing.h"
 
@@ -468,19 +469,11 @@ TEST_F(PassOnDisk, RefusesToReplaceALogThatAnotherProgramHoldsOpen) {
   const std::string log = kSession + received_line("in/a.txt") + "\r\n";
   put("in/a.txt", "a");
   put("bink.log", log);
-  pid_t holder = fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    execl("/bin/sh", "sh", "-c", ("exec 3>>'" + at("bink.log") + "'; exec sleep 30").c_str(),
-          nullptr);
-    _exit(127);
+  ProgramRun result;
+  {
+    LogHolder holder(at("bink.log"));
+    result = run();
   }
-  // Wait until the shell has the log open.
-  std::string fd = "/proc/" + std::to_string(holder) + "/fd/3";
-  for (int i = 0; i < 500 && !file_exists(fd); ++i) usleep(10000);
-  ProgramRun result = run();
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
   // Seen once the copy is held, before anything is re-dated or journaled.
   EXPECT_EQ(without_reason(result.errors), report(51, 3));
   EXPECT_EQ(get("bink.log"), log);

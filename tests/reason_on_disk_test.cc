@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/log_holder.h"
 #include "tests/support/scratch_log.h"
 
 namespace quillmar::testing {
@@ -44,30 +45,6 @@ void give_everything_to(ScratchLogTest& t, uid_t user) {
   for (const char* name : {"", "bink.log", "in", "in/REPORT.TXT"})
     ASSERT_EQ(chown(t.at(name).c_str(), user, user), 0) << name;
 }
-
-// Another program holds the log open for appending, as a mailer does, for
-// as long as the run lasts.
-class LogHolder {
- public:
-  explicit LogHolder(const std::string& log) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl("/bin/sh", "sh", "-c", ("exec 3>>'" + log + "'; exec sleep 30").c_str(), nullptr);
-      _exit(127);
-    }
-    std::string fd = "/proc/" + std::to_string(pid_) + "/fd/3";
-    for (int i = 0; i < 500 && !file_exists(fd); ++i) usleep(10000);
-  }
-  ~LogHolder() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  LogHolder(const LogHolder&) = delete;
-  LogHolder& operator=(const LogHolder&) = delete;
-
- private:
-  pid_t pid_;
-};
 
 TEST_F(ReasonOnDisk, FollowsTheReportWithTheFileAndTheReason) {
   std::string long_path = "in/" + std::string(70000, 'x');
