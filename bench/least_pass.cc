@@ -5,9 +5,10 @@
 //   least_pass [--walk] LOG      (in the directory where quillmar.log lies)
 //
 // With --walk each received file is reached as QUILLMAR reaches it on POSIX:
-// through path-only handles, one directory at a time, each with its status,
-// and opened for data by its number in /proc/self/fd (opened once), with
-// its status again; the identity asked once.
+// from the current directory, through the directories on the way, held
+// from the first file that reaches each and looked at again for each file
+// after, the file as a path-only handle with its status, opened for data
+// by its number in /proc/self/fd (opened once).
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -74,31 +75,60 @@ struct Output {
   }
 };
 
-// Opens `name` (slashes between its parts) for reading and writing the way
-// QUILLMAR's walk does: path-only handles, each part's status, the reopen.
-int open_by_walk(char* name) {
-  int directory = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) fail("walk start");
+// A directory on the way that the walk holds for the walks after: the
+// directory it lies in (held too), its name there, its handle and identity.
+struct HeldDirectory {
+  int directory;
+  std::string name;
+  int handle;
+  dev_t device;
+  ino_t inode;
+};
+constexpr std::size_t kMostHeld = 16;
+HeldDirectory held[kMostHeld];
+std::size_t held_count = 0;
+
+// The directory `part` of the held `directory`, the way QUILLMAR's walk
+// reaches it: a held one when its name still gives it (one look at the
+// name), else opened as a path-only handle with its status, and held.
+int enter_directory(int directory, const char* part) {
   struct stat status;
+  for (std::size_t i = 0; i < held_count; ++i) {
+    if (held[i].directory != directory || held[i].name != part) continue;
+    if (fstatat(directory, part, &status, AT_SYMLINK_NOFOLLOW) != 0) fail(part);
+    if (status.st_dev == held[i].device && status.st_ino == held[i].inode) return held[i].handle;
+    break;
+  }
+  int next = openat(directory, part, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (next < 0 || fstat(next, &status) != 0) fail(part);
+  if (held_count == kMostHeld) fail("more directories than QUILLMAR holds");
+  held[held_count++] = {directory, part, next, status.st_dev, status.st_ino};
+  return next;
+}
+
+// Opens `name` (slashes between its parts) for reading and writing the way
+// QUILLMAR's walk does: from the current directory, held for the run,
+// through the held directories, the file as a path-only handle with its
+// status, the reopen by its number in /proc/self/fd.
+int open_by_walk(char* name) {
+  static int current = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  static int descriptors = open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (current < 0 || descriptors < 0) fail("walk start");
+  int directory = current;
   char* part = name;
   for (char* slash = std::strchr(part, '/'); slash; slash = std::strchr(part, '/')) {
     *slash = '\0';
-    int next = openat(directory, part, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0 || fstat(next, &status) != 0) fail(part);
-    close(directory);
-    directory = next;
+    directory = enter_directory(directory, part);
     part = slash + 1;
   }
+  struct stat status;
   int entry = openat(directory, part, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (entry < 0 || fstat(entry, &status) != 0) fail(part);
-  (void)geteuid();
-  static int descriptors = open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
   char number[16];
   std::snprintf(number, sizeof number, "%d", entry);
   int fd = openat(descriptors, number, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0 || fstat(fd, &status) != 0) fail(number);  // the same file, QUILLMAR checks
+  if (fd < 0) fail(number);
   close(entry);
-  close(directory);
   return fd;
 }
 
@@ -118,7 +148,8 @@ struct Pass {
     int fd = walk ? open_by_walk(name) : open(name, O_RDWR | O_CLOEXEC);
     if (fd < 0) fail(name);
     struct stat status;
-    if (fstat(fd, &status) != 0) fail("fstat");
+    if (!walk && fstat(fd, &status) != 0)
+      fail("fstat");  // the walk asked it of the path-only handle
     char first;
     ssize_t got = pread(fd, &first, 1, 0);
     if (got < 0) fail("pread");

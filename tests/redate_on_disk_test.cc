@@ -385,19 +385,17 @@ std::vector<std::string> up_to_journal_line(const std::vector<TracedRequest>& re
   return {};
 }
 
-// Where the walk to the file starts: the last open of the current directory
-// before the first request on a part of its path.
+// Where the walk to the file starts: the first request on a part of its
+// path (the current directory is held from the run's start).
 std::size_t walk_start(const std::vector<TracedRequest>& requests, const std::string& cwd,
                        const std::string& file) {
-  std::size_t start = 0;
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const TracedRequest& request = requests[i];
     bool on_the_path = request.file.starts_with(cwd + "/") &&
                        (file == request.file || file.starts_with(request.file + "/"));
-    if (on_the_path) break;
-    if (request.name == "openat" && request.file == cwd && request.has_flag("O_PATH")) start = i;
+    if (on_the_path) return i;
   }
-  return start;
+  return requests.size();
 }
 
 // The place after the journal's first line.
@@ -409,17 +407,17 @@ std::size_t after_journal_line(const std::vector<TracedRequest>& requests,
 }
 
 // A file found as the log names it, one directory down, is followed there
-// through path-only handles and opened for data through its own: the
-// current directory, then for each component its open and status check; the
-// directory's status twice and its ACL, to judge who may write it; the
-// reopen and its status check; the closes of the path-only handles; the
-// read of the first byte and its write, both at offset 0; the close. The
-// run's identity is asked on the way. Who may write the directory is asked
-// only of a file with a second name. Each directory more on the path
-// adds its open, its status check and its close; the first file on each file
-// system adds the question of its type and the copy of its descriptor that
+// through path-only handles and opened for data through its own. The
+// current directory is held for the run, and so is the directory, from the
+// first file that reaches it: the directory's name is looked at once more
+// (that it still gives the directory held), then the file's path-only open
+// and its status check, the reopen for data by its number in /proc, the
+// close of the path-only handle, the read of the first byte and its write,
+// both at offset 0, the close. The first file opens the directory (its open
+// and status check, kept then) where the others look at its name, and adds
+// the question of its file system's type and the copy of its descriptor that
 // the flush of the file system goes through.
-TEST_F(RedateOnDisk, ReDatingAFileOneDirectoryDownMakesThirteenRequestsOfTheFileSystem) {
+TEST_F(RedateOnDisk, ReDatingAFileOneDirectoryDownMakesEightRequestsOfTheFileSystem) {
   if (!have_strace()) GTEST_SKIP() << "needs strace";
   put("in/first.txt", "f");
   put("in/report.txt", "r");
@@ -428,22 +426,18 @@ TEST_F(RedateOnDisk, ReDatingAFileOneDirectoryDownMakesThirteenRequestsOfTheFile
   ASSERT_FALSE(text.empty());
   std::vector<TracedRequest> requests = traced_requests(text, dir.path());
   // The walk, the reopen, the byte, the close.
-  const std::vector<std::string> report = {
-      "openat", "openat",     "newfstatat", "close", "openat",  "newfstatat", "geteuid",
-      "openat", "newfstatat", "close",      "close", "pread64", "pwrite64",   "close"};
-  // The same, with the file system's type and the copy kept for its flush.
-  const std::vector<std::string> first = {
-      "openat", "openat",     "newfstatat", "close", "openat",  "newfstatat", "geteuid", "fstatfs",
-      "openat", "newfstatat", "close",      "close", "pread64", "pwrite64",   "fcntl",   "close"};
+  const std::vector<std::string> report = {"newfstatat", "openat",  "newfstatat", "openat",
+                                           "close",      "pread64", "pwrite64",   "close"};
+  // The directory opened, the file system's type and the copy kept for its flush.
+  const std::vector<std::string> first = {"openat",   "newfstatat", "openat", "newfstatat",
+                                          "fstatfs",  "openat",     "close",  "pread64",
+                                          "pwrite64", "fcntl",      "close"};
   std::string journal = at("quillmar.log");
   std::size_t first_start = walk_start(requests, dir.path(), at("in/first.txt"));
   EXPECT_EQ(up_to_journal_line(requests, first_start, journal), first) << text;
   std::size_t report_start = after_journal_line(requests, journal);
   std::vector<std::string> second = up_to_journal_line(requests, report_start, journal);
   EXPECT_EQ(second, report);
-  int file_system_requests = 0;
-  for (const std::string& name : second)
-    if (name != "geteuid") ++file_system_requests;
   int byte_requests = 0;
   for (const TracedRequest& request : requests) {
     if (request.file != at("in/report.txt")) continue;
@@ -454,13 +448,13 @@ TEST_F(RedateOnDisk, ReDatingAFileOneDirectoryDownMakesThirteenRequestsOfTheFile
     EXPECT_EQ(request.arguments[3], "0") << "at offset 0: " << request.name;
   }
   EXPECT_EQ(byte_requests, 2);
-  EXPECT_EQ(file_system_requests, 13);
+  EXPECT_EQ(second.size(), 8u);
 }
 
 // An empty file has no byte to write back: after the read, which gives none,
 // its length is asked once more and it is cut to that length, which stamps
-// it, in place of the write: fourteen requests one directory down.
-TEST_F(RedateOnDisk, StampingAnEmptyFileOneDirectoryDownMakesFourteenRequestsOfTheFileSystem) {
+// it, in place of the write: nine requests one directory down.
+TEST_F(RedateOnDisk, StampingAnEmptyFileOneDirectoryDownMakesNineRequestsOfTheFileSystem) {
   if (!have_strace()) GTEST_SKIP() << "needs strace";
   put("in/first.txt", "f");
   put("in/empty.txt", "");
@@ -472,14 +466,9 @@ TEST_F(RedateOnDisk, StampingAnEmptyFileOneDirectoryDownMakesFourteenRequestsOfT
   std::vector<std::string> empty =
       up_to_journal_line(requests, after_journal_line(requests, journal), journal);
   EXPECT_EQ(empty,
-            (std::vector<std::string>{"openat", "openat", "newfstatat", "close", "openat",
-                                      "newfstatat", "geteuid", "openat", "newfstatat", "close",
-                                      "close", "pread64", "newfstatat", "ftruncate", "close"}))
+            (std::vector<std::string>{"newfstatat", "openat", "newfstatat", "openat", "close",
+                                      "pread64", "newfstatat", "ftruncate", "close"}))
       << text;
-  int file_system_requests = 0;
-  for (const std::string& name : empty)
-    if (name != "geteuid") ++file_system_requests;
-  EXPECT_EQ(file_system_requests, 14);
   int cuts = 0;
   for (const TracedRequest& request : requests) {
     if (request.file != at("in/empty.txt")) continue;
@@ -518,13 +507,13 @@ TEST_F(RedateOnDisk, ReDatingAFileMakesTheRequestsItsPlaceAndKindCost) {
     bool program;
     int requests;
   } rows[] = {
-      {"in the current directory", "first.txt", "report.txt", "r", false, 10},
-      {"one directory down", "in/first.txt", "in/report.txt", "r", false, 13},
-      {"two directories down", "in/sub/first.txt", "in/sub/report.txt", "r", false, 16},
+      {"in the current directory", "first.txt", "report.txt", "r", false, 7},
+      {"one directory down", "in/first.txt", "in/report.txt", "r", false, 8},
+      {"two directories down", "in/sub/first.txt", "in/sub/report.txt", "r", false, 9},
       // The first name lists both directories; the index answers after.
-      {"named in capitals", "IN\\FIRST.TXT", "IN\\REPORT.TXT", "r", false, 13},
-      {"a program", "in/first.txt", "in/setup.exe", "MZ", true, 14},
-      {"an empty file", "in/first.txt", "in/empty.txt", "", false, 14},
+      {"named in capitals", "IN\\FIRST.TXT", "IN\\REPORT.TXT", "r", false, 8},
+      {"a program", "in/first.txt", "in/setup.exe", "MZ", true, 9},
+      {"an empty file", "in/first.txt", "in/empty.txt", "", false, 9},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

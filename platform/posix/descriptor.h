@@ -12,17 +12,25 @@
 
 namespace quillmar {
 
-// A descriptor that this program owns and closes when it goes.
+// A descriptor that this program owns and closes when it goes, or one lent
+// by a holder that outlives it, which closes it then.
 class Descriptor {
  public:
   Descriptor() = default;
   explicit Descriptor(Handle handle) : handle_(handle) {}
+  static Descriptor lent(Handle handle) {
+    Descriptor descriptor(handle);
+    descriptor.owned_ = false;
+    return descriptor;
+  }
   ~Descriptor() { reset(); }
-  Descriptor(Descriptor&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+  Descriptor(Descriptor&& other) noexcept
+      : handle_(std::exchange(other.handle_, -1)), owned_(std::exchange(other.owned_, true)) {}
   Descriptor& operator=(Descriptor&& other) noexcept {
     if (this != &other) {
       reset();
       handle_ = std::exchange(other.handle_, -1);
+      owned_ = std::exchange(other.owned_, true);
     }
     return *this;
   }
@@ -31,15 +39,18 @@ class Descriptor {
 
   Handle get() const { return handle_; }
   bool valid() const { return handle_ >= 0; }
+  bool owned() const { return owned_; }
   // Gives the descriptor away: the caller closes it.
   Handle release() { return std::exchange(handle_, -1); }
   void reset() {
-    if (handle_ >= 0) system_calls.close(handle_);
+    if (handle_ >= 0 && owned_) system_calls.close(handle_);
     handle_ = -1;
+    owned_ = true;
   }
 
  private:
   Handle handle_ = -1;
+  bool owned_ = true;
 };
 
 // The kernel's directory of the process's descriptors: in it, a

@@ -1,6 +1,7 @@
 #include "platform/posix/file_system.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -109,21 +110,22 @@ Outcome refuse_unwritable_directory(Handle directory) {
 }
 
 // Opens what a path-only handle holds for data, without looking the name up
-// again: by its number in the directory of the process's descriptors
-// (`descriptors`, or -1 with errno when that could not be opened); where
-// /proc is missing, by the name in its directory, checked to be the same
+// again: by its number in the kernel's directory of the process's
+// descriptors, which gives that very file; where there is no such directory
+// (`descriptors` -1), by the name in its directory, checked to be the same
 // file.
-Result<Handle> reopen(const Place& place, int flags, Handle descriptors) {
+Result<Handle> reopen(const Place& place, int flags, Result<Handle> descriptors) {
+  if (!descriptors.ok()) return descriptors;
   flags |= O_CLOEXEC | O_NOCTTY;
-  Handle handle = -1;
-  if (descriptors >= 0) {
+  if (descriptors.value >= 0) {
     char number[16];
     std::snprintf(number, sizeof number, "%d", place.entry.get());
-    handle = system_calls.openat(descriptors, number, flags, 0);
+    Handle handle = system_calls.openat(descriptors.value, number, flags, 0);
+    if (handle >= 0) return {handle, {}};
+    if (errno != ENOENT) return {-1, last_error(Request::open)};
   }
-  if (handle < 0 && errno == ENOENT)
-    handle = system_calls.openat(place.directory.get(), place.name.c_str(),
-                                 flags | O_NOFOLLOW | O_NONBLOCK, 0);
+  Handle handle = system_calls.openat(place.directory.get(), place.name.c_str(),
+                                      flags | O_NOFOLLOW | O_NONBLOCK, 0);
   if (handle < 0) return {-1, last_error(Request::open)};
   Status opened = status_of(handle);
   if (opened.outcome.ok() && !same_file(opened.value, place.status))
@@ -164,13 +166,21 @@ PosixFileSystem::~PosixFileSystem() {
 
 // Opened at the first reopen and kept for the run, so that a reopen looks up
 // one name rather than the whole way through /proc; one that could not be
-// opened is asked for again at the next reopen.
-Handle PosixFileSystem::descriptor_directory() {
-  if (!descriptor_directory_.valid()) {
-    descriptor_directory_ =
-        Descriptor(system_calls.open(kDescriptorDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+// opened is asked for again at the next reopen. Only the kernel's own is
+// taken: where /proc is missing or another file system, there is none (-1).
+Result<Handle> PosixFileSystem::descriptor_directory() {
+  if (descriptor_directory_.valid()) return {descriptor_directory_.get(), {}};
+  Descriptor opened(system_calls.open(kDescriptorDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+  if (!opened.valid()) {
+    if (errno == ENOENT) return {-1, {}};
+    return {-1, last_error(Request::open)};
   }
-  return descriptor_directory_.get();
+  struct statfs file_system;
+  if (system_calls.fstatfs(opened.get(), &file_system) != 0)
+    return {-1, last_error(Request::other)};
+  if (type_of(file_system) != PROC_SUPER_MAGIC) return {-1, {}};
+  descriptor_directory_ = std::move(opened);
+  return {descriptor_directory_.get(), {}};
 }
 
 Place& PosixFileSystem::place_of(std::string_view name) {
@@ -187,7 +197,7 @@ Place PosixFileSystem::walked(std::string_view name, Last last) {
     listing_through_ = -1;
     return listed;
   };
-  return walk(name, letter_case_index_, lister, last);
+  return walk(name, held_directories_, letter_case_index_, lister, last);
 }
 
 Place& PosixFileSystem::walk_again(std::string_view name, Last last) {
@@ -225,7 +235,9 @@ Result<Handle> PosixFileSystem::open(std::string_view name, Access access, Openi
                  : access == Access::read_write ? received
                                                 : place_of(name);
   if (!place.outcome.ok()) return {-1, place.outcome};
-  if (Outcome links = judge_links(place, system_calls.geteuid()); !links.ok()) return {-1, links};
+  if (!place.links.empty()) {
+    if (Outcome links = judge_links(place, system_calls.geteuid()); !links.ok()) return {-1, links};
+  }
   if (opening == Opening::fresh) return open_fresh(place, access);
   if (place.exists) return open_found(place, access);
   if (opening == Opening::existing) return {-1, refused(Refusal::file_not_found)};

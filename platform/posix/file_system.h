@@ -76,8 +76,8 @@ class PosixFileSystem : public FileSystem {
   Result<Handle> open_fresh(Place& place, Access access);
   Result<Handle> open_found(const Place& place, Access access);
   // The kernel's directory of the process's descriptors, a path-only
-  // handle; -1, with errno, when it cannot be opened.
-  Handle descriptor_directory();
+  // handle; -1 where the system has none.
+  Result<Handle> descriptor_directory();
   Result<Handle> create(Place& place, Access access);
   // What the run may not act on, judged before a byte of it is opened.
   Outcome refuse_untrusted(const Place& place, Access access);
@@ -105,6 +105,8 @@ class PosixFileSystem : public FileSystem {
   // A written file whose handle could not be kept: every file system is
   // flushed instead.
   bool flush_every_file_system_ = false;
+  // Lends its directories to the places below: it goes after them.
+  HeldDirectories held_directories_;
   // The names the run acts on again: the log, the journal, the temporary log.
   std::map<std::string, Place, std::less<>> places_;
   // The log, as the run took on its owner's rights: its name, a key of

@@ -1,7 +1,6 @@
 #include "platform/posix/pseudo_file_system.h"
 
 #include <linux/magic.h>
-#include <sys/vfs.h>
 
 #include <algorithm>
 #include <array>
@@ -35,8 +34,7 @@ Result<bool> PseudoFileSystems::holds(Handle handle, std::uint64_t device) {
   struct statfs file_system;
   if (system_calls.fstatfs(handle, &file_system) != 0)
     return {false, outcome_of_errno(errno, Request::other)};
-  // f_type is signed on some systems; the magic numbers are 32 bits.
-  auto type = static_cast<unsigned long>(file_system.f_type) & 0xffffffffUL;
+  unsigned long type = type_of(file_system);
   bool pseudo = std::find(kPseudoTypes.begin(), kPseudoTypes.end(), type) != kPseudoTypes.end();
   known_[device] = pseudo;
   return {pseudo, {}};

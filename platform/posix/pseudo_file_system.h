@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/vfs.h>
+
 #include <cstdint>
 #include <map>
 
@@ -19,5 +21,11 @@ class PseudoFileSystems {
  private:
   std::map<std::uint64_t, bool> known_;
 };
+
+// A file system's type, as <linux/magic.h> numbers them.
+inline unsigned long type_of(const struct statfs& file_system) {
+  // f_type is signed on some systems; the magic numbers are 32 bits.
+  return static_cast<unsigned long>(file_system.f_type) & 0xffffffffUL;
+}
 
 }  // namespace quillmar

@@ -74,21 +74,31 @@ Entry open_entry(Handle directory, const std::string& name) {
   return entry;
 }
 
-Descriptor open_start(const std::string& path) {
-  const char* start = path.starts_with('/') ? "/" : ".";
-  return Descriptor(system_calls.open(start, O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+// A held directory on the way is looked at again, not opened: lent when its
+// name still gives it, the fresh entry when it gives something else now.
+Entry look_at_held(Handle directory, const std::string& name, const HeldDirectories::Held& held) {
+  Entry entry;
+  entry.name = name;
+  if (system_calls.fstatat(directory, name.c_str(), &entry.status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return entry;
+    return failed_entry(outcome_of_errno(errno, Request::open));
+  }
+  if (!is_held_directory(held, entry.status)) return open_entry(directory, name);
+  entry.kind = Entry::Kind::found;
+  entry.handle = Descriptor::lent(held.handle.get());
+  return entry;
 }
 
 class Walker {
  public:
-  Walker(LetterCaseIndex& index, const DirectoryLister& lister, Last last)
-      : index_(index), lister_(lister), last_(last) {
+  Walker(HeldDirectories& held, LetterCaseIndex& index, const DirectoryLister& lister, Last last)
+      : held_(held), index_(index), lister_(lister), last_(last) {
     pending_.reserve(kPartsAtOnce);
   }
 
   Place run(const std::string& path) {
     names_directory_ = path.size() > 1 && path.ends_with('/');
-    directory_ = open_start(path);
+    directory_ = held_.start(path.starts_with('/'));
     directory_path_ = path.starts_with('/') ? "/" : "";
     if (!directory_.valid()) return failed(outcome_of_errno(errno, Request::open));
     add_components(pending_, path);
@@ -99,7 +109,7 @@ class Walker {
   // The path from the root of a drive: the directory that the drive's entry
   // in the current directory leads to. ".." never climbs above it.
   Place run_on_drive(const std::string& drive, const std::string& path) {
-    directory_ = open_start("");
+    directory_ = held_.start(false);
     if (!directory_.valid()) return failed(outcome_of_errno(errno, Request::open));
     pending_.push_back(drive);
     Last last = std::exchange(last_, Last::followed);  // the drive's own link is always followed
@@ -154,7 +164,7 @@ class Walker {
     }
     if (!S_ISDIR(entry.status.st_mode)) return failed(refused(Refusal::path_not_found));
     directory_path_ = joined(directory_path_, entry.name);
-    directory_ = std::move(entry.handle);
+    directory_ = held_.take(directory_.get(), entry.name, std::move(entry.handle), entry.status);
     return std::nullopt;
   }
 
@@ -170,7 +180,7 @@ class Walker {
       if (indexed.kind != Entry::Kind::missing) return indexed;
       index_.forget(directory_path_);
     }
-    Entry as_written = open_entry(directory_.get(), part);
+    Entry as_written = enter(directory_.get(), part);
     if (as_written.kind != Entry::Kind::missing) return as_written;
     Entry listed = look_up_in_index(part);
     if (listed.kind == Entry::Kind::missing) listed.name = part;
@@ -189,7 +199,16 @@ class Walker {
       missing.name = part;
       return missing;
     }
-    return open_entry(directory, *found.name);
+    return enter(directory, *found.name);
+  }
+
+  // The entry `name` of `directory`, a held directory on the way looked at again.
+  Entry enter(Handle directory, const std::string& name) {
+    if (!pending_.empty()) {
+      if (const HeldDirectories::Held* held = held_.find(directory, name))
+        return look_at_held(directory, name, *held);
+    }
+    return open_entry(directory, name);
   }
 
   Outcome follow(const Entry& link) {
@@ -206,7 +225,7 @@ class Walker {
     if (length == 0) return refused(Refusal::file_not_found);
     std::string path(target, static_cast<std::size_t>(length));
     if (path.starts_with('/')) {
-      directory_ = open_start(path);
+      directory_ = held_.start(true);
       directory_path_ = "/";
       if (!directory_.valid()) return outcome_of_errno(errno, Request::open);
     }
@@ -234,6 +253,7 @@ class Walker {
     return place;
   }
 
+  HeldDirectories& held_;
   LetterCaseIndex& index_;
   const DirectoryLister& lister_;
   Last last_;
@@ -252,15 +272,15 @@ std::string Place::path() const {
   return joined(directory_path, name);
 }
 
-Place walk(std::string_view name, LetterCaseIndex& index, const DirectoryLister& lister,
-           Last last) {
+Place walk(std::string_view name, HeldDirectories& held, LetterCaseIndex& index,
+           const DirectoryLister& lister, Last last) {
   DiskPath disk = disk_path(name);
   if (!disk.outcome.ok()) {
     Place place;
     place.outcome = disk.outcome;
     return place;
   }
-  Walker walker(index, lister, last);
+  Walker walker(held, index, lister, last);
   if (!disk.drive.empty()) return walker.run_on_drive(disk.drive, disk.path);
   return walker.run(disk.path);
 }

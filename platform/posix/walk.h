@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/posix/descriptor.h"
+#include "platform/posix/held_directories.h"
 #include "platform/posix/letter_case_index.h"
 #include "platform/posix/writers.h"
 
@@ -27,7 +28,7 @@ struct LinkOnTheWay {
 // again. Each component is taken as written where it exists, otherwise as
 // the letter-case index finds it; symbolic links are followed and noted.
 struct Place {
-  Descriptor directory;        // a path-only handle of the directory that holds the entry
+  Descriptor directory;  // a path-only handle of the directory that holds the entry, maybe lent
   std::string directory_path;  // as matched, "" for the current directory
   std::string name;            // the entry: as on disk when it exists, else as written
   Descriptor entry;            // a path-only handle of the entry, when it exists
@@ -46,11 +47,12 @@ using DirectoryLister = std::function<Outcome(Handle directory, const std::strin
 // What the walk does with a symbolic link as the last component.
 enum class Last { followed, as_it_is };
 
-// Follows the name as the log or the command line gives it (see disk_path).
-// A directory missing on the way is path_not_found; a missing last
+// Follows the name as the log or the command line gives it (see disk_path),
+// through the directories `held` holds where they are still what the name
+// gives. A directory missing on the way is path_not_found; a missing last
 // component is no failure: the place then says where it would be made.
-Place walk(std::string_view name, LetterCaseIndex& index, const DirectoryLister& lister,
-           Last last = Last::followed);
+Place walk(std::string_view name, HeldDirectories& held, LetterCaseIndex& index,
+           const DirectoryLister& lister, Last last = Last::followed);
 
 // The entry of the place looked at once more, in the same directory and
 // under the same name, a link taken as it is.
