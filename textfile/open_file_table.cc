@@ -81,7 +81,9 @@ std::unique_ptr<OpenFileTable::Entry> OpenFileTable::new_entry(std::string_view 
     stop_with_error(Error::name_not_acceptable, step, Detail::empty_name);
   if (find(number)) stop_with_error(Error::file_number_open, step);
   entries_.reserve(entries_.size() + 1);
-  auto made = std::make_unique<Entry>();
+  // The room of the last file closed, where there is some, so that a file
+  // opened and closed line after line takes no memory.
+  std::unique_ptr<Entry> made = spare_ ? std::move(spare_) : std::make_unique<Entry>();
   made->number = number;
   made->mode = mode;
   made->device = device_named(name);
@@ -219,6 +221,8 @@ void OpenFileTable::close_file(FileNumber number, Step step) {
   std::unique_ptr<Entry> closing = std::move(*owned);
   entries_.erase(owned);
   Outcome closed = release(*closing);
+  *closing = Entry{};
+  spare_ = std::move(closing);
   check(closed, step);
 }
 

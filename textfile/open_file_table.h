@@ -128,7 +128,8 @@ class OpenFileTable {
   ScreenDevice& screen_;
   BufferSizes sizes_;
   std::vector<std::unique_ptr<Entry>> entries_;
-  std::string line_with_end_;  // an unbuffered line and its line end, sent as one request
+  std::unique_ptr<Entry> spare_;  // the room of the last file closed
+  std::string line_with_end_;     // an unbuffered line and its line end, sent as one request
 };
 
 }  // namespace quillmar

@@ -158,6 +158,23 @@ const char* device_node(Device device) {
   return nullptr;
 }
 
+// The handles of a place the run does not keep, closed when it goes out of
+// use; the place's room stays for the next walk.
+class HandlesLetGo {
+ public:
+  explicit HandlesLetGo(Place* place) : place_(place) {}
+  ~HandlesLetGo() {
+    if (!place_) return;
+    place_->entry.reset();
+    place_->directory.reset();
+  }
+  HandlesLetGo(const HandlesLetGo&) = delete;
+  HandlesLetGo& operator=(const HandlesLetGo&) = delete;
+
+ private:
+  Place* place_;
+};
+
 }  // namespace
 
 PosixFileSystem::~PosixFileSystem() {
@@ -189,7 +206,7 @@ Place& PosixFileSystem::place_of(std::string_view name) {
   return walk_again(name);
 }
 
-Place PosixFileSystem::walked(std::string_view name, Last last) {
+Place& PosixFileSystem::walked(std::string_view name, Last last) {
   DirectoryLister lister = [this](Handle directory, const std::string& path, const auto& each) {
     listing_through_ = directory;
     listing_path_ = path;
@@ -197,11 +214,12 @@ Place PosixFileSystem::walked(std::string_view name, Last last) {
     listing_through_ = -1;
     return listed;
   };
-  return walk(name, held_directories_, letter_case_index_, lister, last);
+  walk(name, walks_, letter_case_index_, lister, walked_, last);
+  return walked_;
 }
 
 Place& PosixFileSystem::walk_again(std::string_view name, Last last) {
-  return places_.insert_or_assign(std::string(name), walked(name, last)).first->second;
+  return places_.insert_or_assign(std::string(name), std::move(walked(name, last))).first->second;
 }
 
 Outcome PosixFileSystem::act_for_owner_of(std::string_view name) {
@@ -227,13 +245,12 @@ Outcome PosixFileSystem::act_for_owner_of(std::string_view name) {
 }
 
 Result<Handle> PosixFileSystem::open(std::string_view name, Access access, Opening opening) {
-  // A received file is opened once; what the run acts on again is kept.
-  Place received;
-  if (access == Access::read_write) received = walked(name);
-  // What lies under the temporary name is looked at, never followed.
+  // What lies under the temporary name is looked at, never followed. A
+  // received file is opened once; what the run acts on again is kept.
   Place& place = opening == Opening::fresh      ? walk_again(name, Last::as_it_is)
-                 : access == Access::read_write ? received
+                 : access == Access::read_write ? walked(name)
                                                 : place_of(name);
+  HandlesLetGo received(access == Access::read_write ? &place : nullptr);
   if (!place.outcome.ok()) return {-1, place.outcome};
   if (!place.links.empty()) {
     if (Outcome links = judge_links(place, system_calls.geteuid()); !links.ok()) return {-1, links};
@@ -261,7 +278,7 @@ Result<Handle> PosixFileSystem::open_fresh(Place& place, Access access) {
     return {-1, owned};
   }
   OpenFile file{0, access, false, true};  // flushed through its own handle
-  open_files_[made.value] = file;
+  note_open(made.value, file);
   return made;
 }
 
@@ -381,7 +398,7 @@ Outcome PosixFileSystem::give_log_mode(Handle made) {
 }
 
 Result<Handle> PosixFileSystem::added(Handle handle, const struct stat& status, Access access) {
-  open_files_[handle] = OpenFile{static_cast<std::uint64_t>(status.st_dev), access, false};
+  note_open(handle, OpenFile{static_cast<std::uint64_t>(status.st_dev), access, false});
   return {handle, {}};
 }
 
@@ -400,7 +417,7 @@ Result<Handle> PosixFileSystem::open_device(Device device, Access access) {
     system_calls.close(handle);
     return {-1, outcome};
   }
-  open_files_[handle] = OpenFile{0, access, device == Device::keyboard};
+  note_open(handle, OpenFile{0, access, device == Device::keyboard});
   return {handle, {}};
 }
 
@@ -477,9 +494,25 @@ int PosixFileSystem::close_on_disk(Handle handle) {
   if (file != open_files_.end()) {
     if (file->second.given_attributes && file->second.under_own_name)
       system_calls.fchmod(handle, kFreshFileMode);  // the failure is reported already
-    open_files_.erase(file);
+    spare_open_file_ = open_files_.extract(file);
   }
   return system_calls.close(handle) == 0 ? 0 : errno;
+}
+
+// In the room a file closed before left, where there is some, so that a
+// file opened and closed line after line takes no memory.
+void PosixFileSystem::note_open(Handle handle, const OpenFile& file) {
+  if (spare_open_file_.empty()) {
+    open_files_[handle] = file;
+    return;
+  }
+  spare_open_file_.key() = handle;
+  spare_open_file_.mapped() = file;
+  auto noted = open_files_.insert(std::move(spare_open_file_));
+  if (!noted.inserted) {
+    noted.position->second = file;
+    spare_open_file_ = std::move(noted.node);
+  }
 }
 
 Outcome PosixFileSystem::flush(Handle handle) {

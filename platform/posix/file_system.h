@@ -68,8 +68,9 @@ class PosixFileSystem : public FileSystem {
     bool under_own_name = true;
   };
 
-  // Where a name leads, its directories listed through list_directory.
-  Place walked(std::string_view name, Last last = Last::followed);
+  // Where a name leads, its directories listed through list_directory: the
+  // place of the last walk, until the next.
+  Place& walked(std::string_view name, Last last = Last::followed);
   // Where a name the run acts on again leads: followed once and kept.
   Place& place_of(std::string_view name);
   Place& walk_again(std::string_view name, Last last = Last::followed);
@@ -97,7 +98,10 @@ class PosixFileSystem : public FileSystem {
   void note_written(Handle handle);
   Result<std::size_t> written_by(Handle handle, ssize_t n);
 
+  void note_open(Handle handle, const OpenFile& file);
+
   std::map<Handle, OpenFile> open_files_;
+  std::map<Handle, OpenFile>::node_type spare_open_file_;  // the room of the last file closed
   Descriptor descriptor_directory_;
   // For each file system that holds files written through a read-write
   // handle, a handle of one of them, kept to flush that file system.
@@ -106,7 +110,8 @@ class PosixFileSystem : public FileSystem {
   // flushed instead.
   bool flush_every_file_system_ = false;
   // Lends its directories to the places below: it goes after them.
-  HeldDirectories held_directories_;
+  Walks walks_;
+  Place walked_;
   // The names the run acts on again: the log, the journal, the temporary log.
   std::map<std::string, Place, std::less<>> places_;
   // The log, as the run took on its owner's rights: its name, a key of

@@ -2,11 +2,13 @@
 
 namespace quillmar {
 
-DiskPath disk_path(std::string_view name) {
-  DiskPath disk;
+void disk_path(std::string_view name, DiskPath& disk) {
+  disk.drive.clear();
+  disk.path.clear();
+  disk.outcome = {};
   if (name.find('\0') != std::string_view::npos) {
     disk.outcome = refused(Refusal::name_not_acceptable, Detail::nul_in_name);
-    return disk;
+    return;
   }
   bool letter = (name.size() >= 2) &&
                 ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
@@ -25,7 +27,6 @@ DiskPath disk_path(std::string_view name) {
   while (end > last_start && disk.path[end - 1] == ' ') --end;
   disk.path.resize(end);
   if (disk.path.empty()) disk.outcome = refused(Refusal::name_not_acceptable, Detail::empty_name);
-  return disk;
 }
 
 }  // namespace quillmar

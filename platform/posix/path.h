@@ -19,6 +19,7 @@ struct DiskPath {
   Outcome outcome;    // a name the file system cannot take
 };
 
-DiskPath disk_path(std::string_view name);
+// Fills `disk`, whose room is used again.
+void disk_path(std::string_view name, DiskPath& disk);
 
 }  // namespace quillmar

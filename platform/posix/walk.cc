@@ -29,6 +29,12 @@ std::string joined(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
+// `name` put after `directory` as the next part of its path, in its room.
+void append_part(std::string& directory, const std::string& name) {
+  if (!directory.empty() && directory != "/") directory += '/';
+  directory += name;
+}
+
 // Puts the parts of a path before those still pending, which are kept with
 // the next one last.
 void add_components(std::vector<std::string>& pending, const std::string& path) {
@@ -91,81 +97,105 @@ Entry look_at_held(Handle directory, const std::string& name, const HeldDirector
 
 class Walker {
  public:
-  Walker(HeldDirectories& held, LetterCaseIndex& index, const DirectoryLister& lister, Last last)
-      : held_(held), index_(index), lister_(lister), last_(last) {
+  Walker(Walks& walks, LetterCaseIndex& index, const DirectoryLister& lister, Last last,
+         Place& place)
+      : held_(walks.held),
+        pending_(walks.pending),
+        index_(index),
+        lister_(lister),
+        last_(last),
+        place_(place) {
+    place_.clear();
+    pending_.clear();
     pending_.reserve(kPartsAtOnce);
   }
 
-  Place run(const std::string& path) {
+  void run(const std::string& path) {
     names_directory_ = path.size() > 1 && path.ends_with('/');
-    directory_ = held_.start(path.starts_with('/'));
-    directory_path_ = path.starts_with('/') ? "/" : "";
-    if (!directory_.valid()) return failed(outcome_of_errno(errno, Request::open));
+    place_.directory = held_.start(path.starts_with('/'));
+    if (path.starts_with('/')) place_.directory_path = "/";
+    if (!place_.directory.valid()) return fail(outcome_of_errno(errno, Request::open));
     add_components(pending_, path);
     if (pending_.empty()) add_components(pending_, ".");
-    return follow_pending();
+    follow_pending();
   }
 
   // The path from the root of a drive: the directory that the drive's entry
   // in the current directory leads to. ".." never climbs above it.
-  Place run_on_drive(const std::string& drive, const std::string& path) {
-    directory_ = held_.start(false);
-    if (!directory_.valid()) return failed(outcome_of_errno(errno, Request::open));
+  void run_on_drive(const std::string& drive, const std::string& path) {
+    place_.directory = held_.start(false);
+    if (!place_.directory.valid()) return fail(outcome_of_errno(errno, Request::open));
     pending_.push_back(drive);
     Last last = std::exchange(last_, Last::followed);  // the drive's own link is always followed
-    Place root = follow_pending();
+    follow_pending();
     last_ = last;
-    links_ = std::move(root.links);
-    if (!root.outcome.ok()) return failed(root.outcome);
-    if (!root.exists) return failed(refused(Refusal::invalid_drive, Detail::no_drive));
-    if (!S_ISDIR(root.status.st_mode))
-      return failed(refused(Refusal::path_not_found, Detail::drive_not_directory));
-    drive_root_ = root.status;
-    directory_path_ = root.path();
-    directory_ = std::move(root.entry);
+    if (!place_.outcome.ok()) return;
+    if (!place_.exists) return fail(refused(Refusal::invalid_drive, Detail::no_drive));
+    if (!S_ISDIR(place_.status.st_mode))
+      return fail(refused(Refusal::path_not_found, Detail::drive_not_directory));
+    drive_root_ = place_.status;
+    append_part(place_.directory_path, place_.name);
+    place_.directory = std::move(place_.entry);
+    place_.name.clear();
+    place_.status = {};
+    place_.exists = false;
     names_directory_ = path.size() > 1 && path.ends_with('/');
     add_components(pending_, path);
-    return follow_pending();
+    follow_pending();
+  }
+
+  // The place says only the failure and the links met on the way to it.
+  void fail(Outcome outcome) {
+    std::vector<LinkOnTheWay> links = std::move(place_.links);
+    place_.clear();
+    place_.links = std::move(links);
+    place_.outcome = outcome;
   }
 
  private:
-  Place follow_pending() {
+  void follow_pending() {
     while (!pending_.empty()) {
       std::string part = std::move(pending_.back());
       pending_.pop_back();
-      if (std::optional<Place> done = step(part)) return std::move(*done);
+      if (step(part)) return;
     }
-    return failed(refused(Refusal::path_not_found));  // not reached: the last part ends the walk
+    fail(refused(Refusal::path_not_found));  // not reached: the last part ends the walk
   }
 
   bool at_drive_root() const {
     struct stat here;
-    return drive_root_ && system_calls.fstat(directory_.get(), &here) == 0 &&
+    return drive_root_ && system_calls.fstat(place_.directory.get(), &here) == 0 &&
            here.st_dev == drive_root_->st_dev && here.st_ino == drive_root_->st_ino;
   }
 
-  // Gives the place once the last component is reached, or a failure.
-  std::optional<Place> step(const std::string& part) {
+  // True once the last component is reached, or on a failure.
+  bool step(const std::string& part) {
     bool last = pending_.empty();
     Entry entry = look_up(part);
-    if (entry.kind == Entry::Kind::failed) return failed(entry.outcome);
+    if (entry.kind == Entry::Kind::failed) return ended_by(entry.outcome);
     if (entry.kind == Entry::Kind::missing) {
-      if (!last) return failed(refused(Refusal::path_not_found));
+      if (!last) return ended_by(refused(Refusal::path_not_found));
       return reached(std::move(entry), false);
     }
     if (S_ISLNK(entry.status.st_mode) && !(last && last_ == Last::as_it_is)) {
-      if (Outcome followed = follow(entry); !followed.ok()) return failed(followed);
-      return std::nullopt;
+      if (Outcome followed = follow(entry); !followed.ok()) return ended_by(followed);
+      return false;
     }
     if (last) {
       if (names_directory_ && !S_ISDIR(entry.status.st_mode))
-        return failed(refused(Refusal::path_not_found));
+        return ended_by(refused(Refusal::path_not_found));
       return reached(std::move(entry), true);
     }
-    if (!S_ISDIR(entry.status.st_mode)) return failed(refused(Refusal::path_not_found));
-    directory_path_ = joined(directory_path_, entry.name);
-    directory_ = held_.take(directory_.get(), entry.name, std::move(entry.handle), entry.status);
-    return std::nullopt;
+    if (!S_ISDIR(entry.status.st_mode)) return ended_by(refused(Refusal::path_not_found));
+    append_part(place_.directory_path, entry.name);
+    place_.directory =
+        held_.take(place_.directory.get(), entry.name, std::move(entry.handle), entry.status);
+    return false;
+  }
+
+  bool ended_by(Outcome outcome) {
+    fail(outcome);
+    return true;
   }
 
   // The name as written where the directory holds it, else as the index
@@ -173,14 +203,14 @@ class Walker {
   // is gone, or one it lacks, has the directory listed afresh, so that a
   // missing file is made only after a listing.
   Entry look_up(const std::string& part) {
-    if (part == ".." && at_drive_root()) return open_entry(directory_.get(), ".");
-    if (part == "." || part == "..") return open_entry(directory_.get(), part);
-    if (index_.holds(directory_path_)) {
+    if (part == ".." && at_drive_root()) return open_entry(place_.directory.get(), ".");
+    if (part == "." || part == "..") return open_entry(place_.directory.get(), part);
+    if (index_.holds(place_.directory_path)) {
       Entry indexed = look_up_in_index(part);
       if (indexed.kind != Entry::Kind::missing) return indexed;
-      index_.forget(directory_path_);
+      index_.forget(place_.directory_path);
     }
-    Entry as_written = enter(directory_.get(), part);
+    Entry as_written = enter(place_.directory.get(), part);
     if (as_written.kind != Entry::Kind::missing) return as_written;
     Entry listed = look_up_in_index(part);
     if (listed.kind == Entry::Kind::missing) listed.name = part;
@@ -188,10 +218,10 @@ class Walker {
   }
 
   Entry look_up_in_index(const std::string& part) {
-    Handle directory = directory_.get();
+    Handle directory = place_.directory.get();
     // Only `this` is kept, so that the lister takes no memory of its own.
-    FoundName found = index_.look_up(directory_path_, part, [this](const auto& each) {
-      return lister_(directory_.get(), directory_path_, each);
+    FoundName found = index_.look_up(place_.directory_path, part, [this](const auto& each) {
+      return lister_(place_.directory.get(), place_.directory_path, each);
     });
     if (!found.outcome.ok()) return failed_entry(found.outcome);
     if (!found.name) {
@@ -214,53 +244,40 @@ class Walker {
   Outcome follow(const Entry& link) {
     if (++links_followed_ > kMostLinks) return refused(Refusal::path_not_found);
     struct stat directory;
-    if (system_calls.fstat(directory_.get(), &directory) != 0)
+    if (system_calls.fstat(place_.directory.get(), &directory) != 0)
       return outcome_of_errno(errno, Request::other);
-    Result<Writers> writers = writers_of(directory_.get(), directory);
+    Result<Writers> writers = writers_of(place_.directory.get(), directory);
     if (!writers.ok()) return writers.outcome;
-    links_.push_back({link.status.st_uid, writers.value});
+    place_.links.push_back({link.status.st_uid, writers.value});
     char target[PATH_MAX];
     ssize_t length = system_calls.readlinkat(link.handle.get(), "", target, sizeof target);
     if (length < 0) return outcome_of_errno(errno, Request::open);
     if (length == 0) return refused(Refusal::file_not_found);
     std::string path(target, static_cast<std::size_t>(length));
     if (path.starts_with('/')) {
-      directory_ = held_.start(true);
-      directory_path_ = "/";
-      if (!directory_.valid()) return outcome_of_errno(errno, Request::open);
+      place_.directory = held_.start(true);
+      place_.directory_path = "/";
+      if (!place_.directory.valid()) return outcome_of_errno(errno, Request::open);
     }
     add_components(pending_, path);
     if (pending_.empty()) add_components(pending_, ".");
     return {};
   }
 
-  Place reached(Entry entry, bool exists) {
-    Place place;
-    place.directory = std::move(directory_);
-    place.directory_path = directory_path_;
-    place.name = entry.name;
-    place.entry = std::move(entry.handle);
-    place.status = entry.status;
-    place.exists = exists;
-    place.links = std::move(links_);
-    return place;
-  }
-
-  Place failed(Outcome outcome) {
-    Place place;
-    place.outcome = outcome;
-    place.links = std::move(links_);
-    return place;
+  bool reached(Entry entry, bool exists) {
+    place_.name = entry.name;
+    place_.entry = std::move(entry.handle);
+    place_.status = entry.status;
+    place_.exists = exists;
+    return true;
   }
 
   HeldDirectories& held_;
+  std::vector<std::string>& pending_;  // the next part last
   LetterCaseIndex& index_;
   const DirectoryLister& lister_;
   Last last_;
-  Descriptor directory_;
-  std::string directory_path_;
-  std::vector<std::string> pending_;  // the next part last
-  std::vector<LinkOnTheWay> links_;
+  Place& place_;  // the directory reached so far, then the entry
   int links_followed_ = 0;
   bool names_directory_ = false;
   std::optional<struct stat> drive_root_;
@@ -272,17 +289,24 @@ std::string Place::path() const {
   return joined(directory_path, name);
 }
 
-Place walk(std::string_view name, HeldDirectories& held, LetterCaseIndex& index,
-           const DirectoryLister& lister, Last last) {
-  DiskPath disk = disk_path(name);
-  if (!disk.outcome.ok()) {
-    Place place;
-    place.outcome = disk.outcome;
-    return place;
-  }
-  Walker walker(held, index, lister, last);
-  if (!disk.drive.empty()) return walker.run_on_drive(disk.drive, disk.path);
-  return walker.run(disk.path);
+void Place::clear() {
+  entry.reset();
+  directory.reset();
+  directory_path.clear();
+  name.clear();
+  status = {};
+  exists = false;
+  links.clear();
+  outcome = {};
+}
+
+void walk(std::string_view name, Walks& walks, LetterCaseIndex& index,
+          const DirectoryLister& lister, Place& place, Last last) {
+  Walker walker(walks, index, lister, last, place);
+  disk_path(name, walks.path);
+  if (!walks.path.outcome.ok()) return walker.fail(walks.path.outcome);
+  if (!walks.path.drive.empty()) return walker.run_on_drive(walks.path.drive, walks.path.path);
+  walker.run(walks.path.path);
 }
 
 Place look_again(const Place& place) {

@@ -10,6 +10,7 @@
 #include "platform/posix/descriptor.h"
 #include "platform/posix/held_directories.h"
 #include "platform/posix/letter_case_index.h"
+#include "platform/posix/path.h"
 #include "platform/posix/writers.h"
 
 namespace quillmar {
@@ -38,6 +39,17 @@ struct Place {
   Outcome outcome;
 
   std::string path() const;
+  // Nothing, its handles closed, the room of its texts kept.
+  void clear();
+};
+
+// What the run's walks keep from one to the next, one walk at a time: the
+// directories held open, and room for a name's path and its parts, used
+// again, so that a walk in the steady state takes no memory.
+struct Walks {
+  HeldDirectories held;
+  DiskPath path;
+  std::vector<std::string> pending;  // the parts still to follow, the next one last
 };
 
 // Lists a directory that the walk holds: its handle and its path as matched.
@@ -47,12 +59,13 @@ using DirectoryLister = std::function<Outcome(Handle directory, const std::strin
 // What the walk does with a symbolic link as the last component.
 enum class Last { followed, as_it_is };
 
-// Follows the name as the log or the command line gives it (see disk_path),
-// through the directories `held` holds where they are still what the name
-// gives. A directory missing on the way is path_not_found; a missing last
-// component is no failure: the place then says where it would be made.
-Place walk(std::string_view name, HeldDirectories& held, LetterCaseIndex& index,
-           const DirectoryLister& lister, Last last = Last::followed);
+// Follows the name as the log or the command line gives it (see disk_path)
+// into `place`, whose room is used again, through the directories that
+// `walks` holds where they are still what the name gives. A directory
+// missing on the way is path_not_found; a missing last component is no
+// failure: the place then says where it would be made.
+void walk(std::string_view name, Walks& walks, LetterCaseIndex& index,
+          const DirectoryLister& lister, Place& place, Last last = Last::followed);
 
 // The entry of the place looked at once more, in the same directory and
 // under the same name, a link taken as it is.

@@ -7,7 +7,10 @@
 // are not counted and never fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <regex>
@@ -16,6 +19,8 @@
 
 #include "driver/program.h"
 #include "failure/step.h"
+#include "platform/posix/file_system.h"
+#include "tests/support/files.h"
 #include "tests/support/memory_display.h"
 #include "tests/support/memory_error_output.h"
 #include "tests/support/memory_file_system.h"
@@ -27,10 +32,12 @@ namespace {
 long allocations_left = -1;      // -1: none fails
 bool allocation_failed = false;  // an allocation failed since the countdown was set
 int exempt = 0;                  // inside a test double
+long allocations_made = 0;       // by the program, since the start
 
 }  // namespace
 
 void* operator new(std::size_t size) {
+  if (exempt == 0) ++allocations_made;
   if (exempt == 0 && allocations_left >= 0) {
     if (allocations_left == 0) {
       allocation_failed = true;
@@ -251,6 +258,54 @@ TEST(EveryAllocation, RunningOutOfMemoryIsError14AtAStepAndLeavesTheFilesSound) 
     for (Step step : {Step::open_log, Step::open_journal, Step::open_temporary_log_dotted,
                       Step::open_received, Step::journal_marked_bytes})
       EXPECT_TRUE(steps_met.count(location(step))) << layout.name << ": " << location(step);
+  }
+}
+
+constexpr int kInboundFiles = 100;
+
+// The allocations of one run over the real file system in a scratch
+// directory: a log of `received` lines naming files of `inbound`, which
+// holds kInboundFiles, as on disk or in capitals, with a line of the
+// mailer's between each two.
+long allocations_of_run(int received, bool capitals) {
+  ScratchDirectory dir;
+  make_directory(dir / "inbound");
+  auto name_of = [](int i) { return "file" + std::to_string(10000 + i) + ".zip"; };
+  for (int i = 0; i < kInboundFiles; ++i) write_file(dir / ("inbound/" + name_of(i)), "PK");
+  std::string log;
+  for (int i = 0; i < received; ++i) {
+    std::string name = name_of(i % kInboundFiles);
+    if (capitals)
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    log += "+ 22 Dec 13:00:00 BINK Session with 1:234/5\r\n";
+    log += "+ 22 Dec 13:00:01 BINK Received-ZMod " +
+           std::string(capitals ? "INBOUND\\" : "inbound/") + name + "\r\n";
+  }
+  write_file(dir / "bink.log", log);
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  long made = 0;
+  {
+    PosixFileSystem fs;
+    NoDisplay display;
+    ExemptErrorOutput plain;
+    long start = allocations_made;
+    int status = run_program("bink.log", fs, display, plain, kScenarioBuffers);
+    made = allocations_made - start;
+    EXPECT_EQ(status, 0) << plain.output.text();
+  }
+  std::filesystem::current_path(before);
+  std::string journal = read_file(dir / "quillmar.log");
+  EXPECT_EQ(std::count(journal.begin(), journal.end(), '\n'), received) << "lines journalled";
+  return made;
+}
+
+// Re-dating a file and journalling its line take no memory once the run is
+// under way: a run over ten times the lines makes as many allocations.
+TEST(EveryAllocation, AReceivedLineTakesNoMemoryOnTheRealFileSystem) {
+  for (bool capitals : {false, true}) {
+    SCOPED_TRACE(capitals ? "names in capitals" : "names as on disk");
+    EXPECT_EQ(allocations_of_run(100, capitals), allocations_of_run(10, capitals));
   }
 }
 
