@@ -2,13 +2,15 @@
 // yardstick bench/run holds QUILLMAR against (see bench/least_pass.md): the
 // same files, the same durable requests, and nothing else.
 //
-//   least_pass [--walk] LOG      (in the directory where quillmar.log lies)
+//   least_pass [--walk | --walk-by-name] LOG   (where quillmar.log lies)
 //
 // With --walk each received file is reached as QUILLMAR reaches it on POSIX:
 // from the current directory, through the directories on the way, held
 // from the first file that reaches each and looked at again for each file
 // after, the file as a path-only handle with its status, opened for data
-// by its number in /proc/self/fd (opened once).
+// by its number in /proc/self/fd (opened once). With --walk-by-name the same,
+// but the file opened for data by its name in place of the path-only handle
+// and the reopen.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -106,11 +108,16 @@ int enter_directory(int directory, const char* part) {
   return next;
 }
 
+// How the walk opens the file it reaches.
+enum class Walk { none, as_quillmar, by_name };
+
 // Opens `name` (slashes between its parts) for reading and writing the way
 // QUILLMAR's walk does: from the current directory, held for the run,
 // through the held directories, the file as a path-only handle with its
-// status, the reopen by its number in /proc/self/fd.
-int open_by_walk(char* name) {
+// status, the reopen by its number in /proc/self/fd. By name, the file is
+// opened for data straight away instead, and its status asked then: what
+// the walk would cost if it could open what a log names before looking at it.
+int open_by_walk(char* name, Walk walk) {
   static int current = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   static int descriptors = open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (current < 0 || descriptors < 0) fail("walk start");
@@ -122,6 +129,11 @@ int open_by_walk(char* name) {
     part = slash + 1;
   }
   struct stat status;
+  if (walk == Walk::by_name) {
+    int fd = openat(directory, part, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &status) != 0) fail(part);
+    return fd;
+  }
   int entry = openat(directory, part, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (entry < 0 || fstat(entry, &status) != 0) fail(part);
   char number[16];
@@ -133,7 +145,7 @@ int open_by_walk(char* name) {
 }
 
 struct Pass {
-  bool walk = false;
+  Walk walk = Walk::none;
   int journal = -1;
   int first_received = -1;  // kept open for the one flush of its file system
   bool marked = false;
@@ -145,11 +157,10 @@ struct Pass {
     if (length >= sizeof name) fail("name too long");
     for (std::size_t i = 0; i < length; ++i) name[i] = path[i] == '\\' ? '/' : path[i];
     name[length] = '\0';
-    int fd = walk ? open_by_walk(name) : open(name, O_RDWR | O_CLOEXEC);
+    int fd = walk == Walk::none ? open(name, O_RDWR | O_CLOEXEC) : open_by_walk(name, walk);
     if (fd < 0) fail(name);
     struct stat status;
-    if (!walk && fstat(fd, &status) != 0)
-      fail("fstat");  // the walk asked it of the path-only handle
+    if (walk == Walk::none && fstat(fd, &status) != 0) fail("fstat");  // the walk asked it
     char first;
     ssize_t got = pread(fd, &first, 1, 0);
     if (got < 0) fail("pread");
@@ -193,8 +204,10 @@ void flush_directory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool walk = argc == 3 && std::strcmp(argv[1], "--walk") == 0;
-  if (argc != 2 && !walk) return 2;
+  Walk walk = Walk::none;
+  if (argc == 3 && std::strcmp(argv[1], "--walk") == 0) walk = Walk::as_quillmar;
+  if (argc == 3 && std::strcmp(argv[1], "--walk-by-name") == 0) walk = Walk::by_name;
+  if (argc != 2 && walk == Walk::none) return 2;
   std::string log_name = argv[argc - 1];
   std::string temporary = temporary_name(log_name);
   int log = open(log_name.c_str(), O_RDONLY | O_CLOEXEC);
