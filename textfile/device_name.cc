@@ -25,9 +25,9 @@ constexpr std::array<std::pair<std::string_view, Device>, 8> kDevices{{
 std::optional<Device> device_named(std::string_view name) {
   if (name.size() < 5) return std::nullopt;
   for (const auto& [device_name, device] : kDevices) {
-    bool equal = true;
-    for (std::size_t i = 0; i < 5; ++i) equal = equal && capital(name[i]) == device_name[i];
-    if (equal) return device;
+    std::size_t same = 0;
+    while (same < device_name.size() && capital(name[same]) == device_name[same]) ++same;
+    if (same == device_name.size()) return device;
   }
   return std::nullopt;
 }

@@ -57,13 +57,36 @@ class Descriptor {
 // descriptor's number names what the descriptor holds.
 inline constexpr const char* kDescriptorDirectory = "/proc/self/fd";
 
+// A descriptor's number as its name in kDescriptorDirectory, in room of its
+// own: made for each received file, so made without the C library's
+// formatting, which costs more than the rest of the reopen's own work.
+class DescriptorNumber {
+ public:
+  explicit DescriptorNumber(Handle handle) {
+    char digits[sizeof text_];
+    std::size_t count = 0;
+    unsigned value = handle < 0 ? 0u : static_cast<unsigned>(handle);
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    for (std::size_t i = 0; i < count; ++i) text_[i] = digits[count - 1 - i];
+    text_[count] = '\0';
+  }
+  const char* c_str() const { return text_; }
+
+ private:
+  char text_[16];
+};
+
 // The name under which the kernel reopens what a descriptor holds, without
 // looking its path up again: a path-only descriptor becomes one for data.
 // Made in room of its own, so that it takes no memory.
 class ReopeningName {
  public:
   explicit ReopeningName(Handle handle) {
-    std::snprintf(text_, sizeof text_, "%s/%d", kDescriptorDirectory, handle);
+    std::snprintf(text_, sizeof text_, "%s/%s", kDescriptorDirectory,
+                  DescriptorNumber(handle).c_str());
   }
   const char* c_str() const { return text_; }
 

@@ -118,9 +118,8 @@ Result<Handle> reopen(const Place& place, int flags, Result<Handle> descriptors)
   if (!descriptors.ok()) return descriptors;
   flags |= O_CLOEXEC | O_NOCTTY;
   if (descriptors.value >= 0) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%d", place.entry.get());
-    Handle handle = system_calls.openat(descriptors.value, number, flags, 0);
+    DescriptorNumber number(place.entry.get());
+    Handle handle = system_calls.openat(descriptors.value, number.c_str(), flags, 0);
     if (handle >= 0) return {handle, {}};
     if (errno != ENOENT) return {-1, last_error(Request::open)};
   }
