@@ -1,6 +1,7 @@
 #include "textfile/open_file_table.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "failure/memory.h"
 #include "failure/stop.h"
@@ -221,7 +222,9 @@ void OpenFileTable::close_file(FileNumber number, Step step) {
   std::unique_ptr<Entry> closing = std::move(*owned);
   entries_.erase(owned);
   Outcome closed = release(*closing);
-  *closing = Entry{};
+  // Made anew in its own room, for the next file to take.
+  std::destroy_at(closing.get());
+  std::construct_at(closing.get());
   spare_ = std::move(closing);
   check(closed, step);
 }
