@@ -13,7 +13,7 @@
 // was not allowed, and "retry" or "abort", which would have DOS ask again
 // or end the program, end the program at once with status 254. FAULT ends
 // with the program's exit status.
-#include "tests/dos/harness/dos_calls.h"
+#include "tests/dos/harness/exec.h"
 
 using namespace dos_harness;
 
@@ -26,8 +26,6 @@ Byte fault_allowed;
 Word fault_code;
 Byte fault_answer;
 Word fault_old_vector[2];  // offset, segment
-Word exec_saved_sp;
-Word exec_failed;
 void fault_hook();
 }
 
@@ -73,34 +71,6 @@ fault_hook:
 
 namespace {
 
-struct ExecBlock {
-  Word environment;
-  Word tail_offset, tail_segment;
-  Word fcb1_offset, fcb1_segment;
-  Word fcb2_offset, fcb2_segment;
-};
-
-char tail[128];
-int tail_size;
-char program_name[80];
-char program_tail[130];
-Byte empty_fcb[37];
-ExecBlock exec_block;
-
-Word own_segment() {
-  Word segment;
-  asm("mov %%cs, %0" : "=r"(segment));
-  return segment;
-}
-
-int next_word(int at, char* word) {
-  while (at < tail_size && tail[at] == ' ') ++at;
-  int length = 0;
-  while (at < tail_size && tail[at] != ' ') word[length++] = tail[at++];
-  word[length] = 0;
-  return at;
-}
-
 Word number(const char* text, Word base) {
   Word value = 0;
   for (; *text; ++text) {
@@ -135,53 +105,17 @@ void unhook_dos() {
                : "cc", "memory");
 }
 
-// EXEC (4B00h) leaves no register but CS:IP reliably.
-void exec_program() {
-  asm volatile(
-      "pushal\n\t"
-      "push %%ds\n\t"
-      "push %%es\n\t"
-      "mov %%sp, %%cs:exec_saved_sp\n\t"
-      "mov $0x4b00, %%ax\n\t"
-      "int $0x21\n\t"
-      "mov %%cs, %%bx\n\t"
-      "mov %%bx, %%ss\n\t"
-      "mov %%cs:exec_saved_sp, %%sp\n\t"
-      "mov %%bx, %%ds\n\t"
-      "setc %%cs:exec_failed\n\t"
-      "pop %%es\n\t"
-      "pop %%ds\n\t"
-      "popal"
-      :
-      : "d"(program_name), "b"(&exec_block)
-      : "memory", "cc");
-}
-
 }  // namespace
 
 extern "C" [[noreturn]] void com_main() {
-  tail_size = peek(own_segment(), kTailLength);
-  for (int at = 0; at < tail_size; ++at) tail[at] = peek(own_segment(), kTailText + at);
+  read_own_tail();
   int at = 0;
   fault_function = static_cast<Byte>(word_at(&at, 16));
   fault_countdown = word_at(&at, 10);
   fault_allowed = static_cast<Byte>(word_at(&at, 16));
   fault_code = word_at(&at, 16);
-  at = next_word(at, program_name);
-  int length = tail_size - at;
-  program_tail[0] = static_cast<char>(length);
-  for (int i = 0; i < length; ++i) program_tail[1 + i] = tail[at + i];
-  program_tail[1 + length] = '\r';
-
-  // Give back the memory above the 64 KiB this program lives in.
-  asm volatile(
-      "mov %%cs, %%ax\n\tmov %%ax, %%es\n\tmov $0x4a00, %%ax\n\tint $0x21\n\tpush %%ds\n\tpop %%es"
-      :
-      : "b"(0x1000)
-      : "ax", "cc", "memory");
-  Word segment = own_segment();
-  exec_block = {0,       offset_of(program_tail), segment, offset_of(empty_fcb),
-                segment, offset_of(empty_fcb),    segment};
+  take_program(at);
+  give_back_memory();
   hook_dos();
   exec_program();
   unhook_dos();

@@ -13,7 +13,7 @@
 // tail, and writes to OUTPUT: "QS", the EXEC's DOS error (0 when it ran), the
 // program's exit status and how it ended (INT 21h 4Dh), the columns and rows,
 // the cursor's line and column, then each cell's character and attribute.
-#include "tests/dos/harness/dos_calls.h"
+#include "tests/dos/harness/exec.h"
 
 using namespace dos_harness;
 
@@ -26,71 +26,8 @@ constexpr Word kBiosData = 0x40;
 constexpr Word kBiosLastRow = 0x84;
 constexpr int kMaxCells = 80 * 50;
 
-struct ExecBlock {
-  Word environment;
-  Word tail_offset, tail_segment;
-  Word fcb1_offset, fcb1_segment;
-  Word fcb2_offset, fcb2_segment;
-};
-
-char tail[128];
-int tail_size;
 char output_name[80];
-char program_name[80];
-char program_tail[130];  // length, up to 127 bytes, carriage return
-Byte empty_fcb[37];
-ExecBlock exec_block;
 Byte dump[9 + 2 * kMaxCells];
-
-Word segment_of_this_program() {
-  Word segment;
-  asm("mov %%cs, %0" : "=r"(segment));
-  return segment;
-}
-
-// EXEC (4B00h) leaves no register but CS:IP reliably, so the stack is put
-// back from CS before anything else runs.
-extern "C" {
-Word exec_saved_sp;
-Word exec_result;
-Byte exec_failed;
-}
-
-void exec_program() {
-  asm volatile(
-      "pushal\n\t"
-      "push %%ds\n\t"
-      "push %%es\n\t"
-      "mov %%sp, %%cs:exec_saved_sp\n\t"
-      "mov $0x4b00, %%ax\n\t"
-      "int $0x21\n\t"
-      "mov %%cs, %%bx\n\t"
-      "mov %%bx, %%ss\n\t"
-      "mov %%cs:exec_saved_sp, %%sp\n\t"
-      "mov %%bx, %%ds\n\t"
-      "setc %%cs:exec_failed\n\t"
-      "mov %%ax, %%cs:exec_result\n\t"
-      "pop %%es\n\t"
-      "pop %%ds\n\t"
-      "popal"
-      :
-      : "d"(program_name), "b"(&exec_block)
-      : "memory", "cc");
-}
-
-void read_own_tail() {
-  tail_size = peek(segment_of_this_program(), kTailLength);
-  for (int at = 0; at < tail_size; ++at) tail[at] = peek(segment_of_this_program(), kTailText + at);
-}
-
-// The next word of the tail from `at` on, after single blanks.
-int next_word(int at, char* word) {
-  while (at < tail_size && tail[at] == ' ') ++at;
-  int length = 0;
-  while (at < tail_size && tail[at] != ' ') word[length++] = tail[at++];
-  word[length] = 0;
-  return at;
-}
 
 int number_at(const char* text, int* at) {
   int value = 0;
@@ -178,11 +115,7 @@ extern "C" [[noreturn]] void com_main() {
     if (word[1] == 'E') setup.blank[number_at(word, &position) % 51] = true;
     at = after;
   }
-  at = next_word(at, program_name);
-  int length = tail_size - at;
-  program_tail[0] = length;
-  for (int i = 0; i < length; ++i) program_tail[1 + i] = tail[at + i];
-  program_tail[1 + length] = '\r';
+  take_program(at);
 
   bios_video(setup.forty ? 0x0001 : 0x0003, 0, 0, 0);
   if (setup.fill) fill_screen(setup);
@@ -194,15 +127,7 @@ extern "C" [[noreturn]] void com_main() {
     taken[handles++] = duplicate.ax;
   }
 
-  // Give back the memory above the 64 KiB the harness lives in.
-  asm volatile(
-      "mov %%cs, %%ax\n\tmov %%ax, %%es\n\tmov $0x4a00, %%ax\n\tint $0x21\n\tpush %%ds\n\tpop %%es"
-      :
-      : "b"(0x1000)
-      : "ax", "cc", "memory");
-  Word segment = segment_of_this_program();
-  exec_block = {0,       offset_of(program_tail), segment, offset_of(empty_fcb),
-                segment, offset_of(empty_fcb),    segment};
+  give_back_memory();
   exec_program();
   // The record needs a handle of its own.
   for (int i = 0; i < handles; ++i) dos(0x3E00, taken[i], 0, 0);
