@@ -183,19 +183,24 @@ PosixFileSystem::~PosixFileSystem() {
 // Opened at the first reopen and kept for the run, so that a reopen looks up
 // one name rather than the whole way through /proc; one that could not be
 // opened is asked for again at the next reopen. Only the kernel's own is
-// taken: where /proc is missing or another file system, there is none (-1).
+// taken: where /proc is missing or another file system, there is none (-1)
+// for the rest of the run.
 Result<Handle> PosixFileSystem::descriptor_directory() {
-  if (descriptor_directory_.valid()) return {descriptor_directory_.get(), {}};
+  if (descriptor_directory_.valid() || no_descriptor_directory_)
+    return {descriptor_directory_.get(), {}};
   Descriptor opened(system_calls.open(kDescriptorDirectory, O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
   if (!opened.valid()) {
-    if (errno == ENOENT) return {-1, {}};
-    return {-1, last_error(Request::open)};
+    if (errno != ENOENT) return {-1, last_error(Request::open)};
+    no_descriptor_directory_ = true;
+    return {-1, {}};
   }
   struct statfs file_system;
   if (system_calls.fstatfs(opened.get(), &file_system) != 0)
     return {-1, last_error(Request::other)};
-  if (type_of(file_system) != PROC_SUPER_MAGIC) return {-1, {}};
-  descriptor_directory_ = std::move(opened);
+  if (type_of(file_system) == PROC_SUPER_MAGIC)
+    descriptor_directory_ = std::move(opened);
+  else
+    no_descriptor_directory_ = true;
   return {descriptor_directory_.get(), {}};
 }
 

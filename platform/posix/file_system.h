@@ -103,6 +103,7 @@ class PosixFileSystem : public FileSystem {
   std::map<Handle, OpenFile> open_files_;
   std::map<Handle, OpenFile>::node_type spare_open_file_;  // the room of the last file closed
   Descriptor descriptor_directory_;
+  bool no_descriptor_directory_ = false;  // /proc missing, or not the kernel's
   // For each file system that holds files written through a read-write
   // handle, a handle of one of them, kept to flush that file system.
   std::map<std::uint64_t, Descriptor> written_file_systems_;

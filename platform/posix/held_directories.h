@@ -45,9 +45,10 @@ class HeldDirectories {
   // `directory` is held and there is room; otherwise given back as it is.
   Descriptor take(Handle directory, std::string_view name, Descriptor entry,
                   const struct stat& status);
-  bool holds(Handle directory) const;
 
  private:
+  bool holds(Handle directory) const;
+
   Descriptor current_;
   Descriptor root_;
   std::vector<Held> held_;

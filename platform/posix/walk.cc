@@ -23,12 +23,6 @@ constexpr int kMostLinks = 40;
 // Room for the parts of a path a few directories deep, taken at once.
 constexpr std::size_t kPartsAtOnce = 8;
 
-std::string joined(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  if (directory == "/") return "/" + name;
-  return directory + "/" + name;
-}
-
 // `name` put after `directory` as the next part of its path, in its room.
 void append_part(std::string& directory, const std::string& name) {
   if (!directory.empty() && directory != "/") directory += '/';
@@ -286,7 +280,9 @@ class Walker {
 }  // namespace
 
 std::string Place::path() const {
-  return joined(directory_path, name);
+  std::string path = directory_path;
+  append_part(path, name);
+  return path;
 }
 
 void Place::clear() {
