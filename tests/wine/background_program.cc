@@ -1,13 +1,10 @@
 #include "tests/wine/background_program.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/support/files.h"
 #include "tests/wine/support_wine.h"
@@ -30,7 +27,6 @@ BackgroundProgram::BackgroundProgram(const std::string& directory,
   child_ = fork();
   if (child_ < 0) throw std::runtime_error("cannot fork");
   if (child_ == 0) {
-    setpgid(0, 0);
     dup2(input[0], 0);
     dup2(output[1], 1);
     dup2(errors_, 2);
@@ -39,7 +35,6 @@ BackgroundProgram::BackgroundProgram(const std::string& directory,
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  setpgid(child_, child_);  // before any signal goes to the group, whichever runs first
   close(input[0]);
   close(output[1]);
   input_ = input[1];
@@ -64,18 +59,9 @@ void BackgroundProgram::write_line(const std::string& line) {
     throw std::runtime_error("cannot write to a background program");
 }
 
-void BackgroundProgram::pause() {
-  kill(-child_, SIGSTOP);
-}
-
-void BackgroundProgram::resume() {
-  kill(-child_, SIGCONT);
-}
-
 ProgramRun BackgroundProgram::finish() {
   ProgramRun run;
   if (child_ <= 0) return run;
-  resume();
   close(input_);
   run.output = read_all(output_);
   close(output_);
@@ -125,15 +111,6 @@ std::string PausedRun::next_pause() {
 
 void PausedRun::go_on() {
   program_.write_line("");
-}
-
-bool wait_for_file(const std::string& path, double seconds) {
-  auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!file_exists(path)) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 }  // namespace quillmar::testing

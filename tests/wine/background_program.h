@@ -11,10 +11,9 @@
 
 namespace quillmar::testing {
 
-// A program started in `directory` in a process group of its own, with its
-// standard input and output as pipes to this object and its standard error
-// gathered in a file. It ends when its input ends, at the latest when this
-// object goes.
+// A program started in `directory`, with its standard input and output as
+// pipes to this object and its standard error gathered in a file. It ends
+// when its input ends, at the latest when this object goes.
 class BackgroundProgram {
  public:
   BackgroundProgram(const std::string& directory, const std::vector<std::string>& command);
@@ -26,10 +25,6 @@ class BackgroundProgram {
   std::string read_line();
   // One line to its standard input.
   void write_line(const std::string& line);
-  // Stops and restarts every process of its group (wine starts the Windows
-  // program as another process in the group).
-  void pause();
-  void resume();
   // Ends its input and waits for it: its exit status and what it wrote.
   ProgramRun finish();
 
@@ -68,8 +63,5 @@ class PausedRun {
  private:
   BackgroundProgram program_;
 };
-
-// Sleeps until the file exists, for at most `seconds`; false when it never did.
-bool wait_for_file(const std::string& path, double seconds);
 
 }  // namespace quillmar::testing

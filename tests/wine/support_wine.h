@@ -61,7 +61,13 @@ class ScopedVariable {
   std::optional<std::string> old_;
 };
 
-// Runs a program of the wine prefix (attrib, cmd) through the loader.
+// A program of the wine prefix's own (attrib, cmd) by its full path: a bare
+// name is started through start.exe, which under load now and then fails to.
+inline std::string wine_tool(const std::string& name) {
+  return "C:\\windows\\system32\\" + name + ".exe";
+}
+
+// Runs a Windows program through the loader.
 inline Finished run_wine_tool(const std::vector<std::string>& words) {
   std::vector<std::string> command = {"env", "WINEPREFIX=" QUILLMAR_WINE_PREFIX, "WINEDEBUG=-all",
                                       QUILLMAR_WINE};
@@ -79,7 +85,7 @@ struct Attributes {
 
 inline Attributes dos_attributes(const std::string& unix_path) {
   std::string path = windows_path(unix_path);
-  Finished listing = run_wine_tool({"attrib", path});
+  Finished listing = run_wine_tool({wine_tool("attrib"), path});
   Attributes found{"", "status " + std::to_string(listing.status) + ": " + listing.output};
   std::size_t at = listing.output.find(path);
   if (listing.status != 0 || at == std::string::npos) return found;
@@ -91,7 +97,8 @@ inline Attributes dos_attributes(const std::string& unix_path) {
 // Gives a file a DOS attribute ('R', 'H' or 'S') with attrib.exe, then lists
 // what it has.
 inline Attributes give_dos_attribute(const std::string& unix_path, char letter) {
-  Finished set = run_wine_tool({"attrib", std::string("+") + letter, windows_path(unix_path)});
+  Finished set =
+      run_wine_tool({wine_tool("attrib"), std::string("+") + letter, windows_path(unix_path)});
   Attributes found = dos_attributes(unix_path);
   found.said = "attrib +" + std::string(1, letter) + " status " + std::to_string(set.status) +
                ": " + set.output + "; then " + found.said;

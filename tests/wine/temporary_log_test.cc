@@ -387,6 +387,18 @@ TEST_F(WineTemporaryLog, ALinkToALogOnAnotherFileSystemGives74) {
   EXPECT_FALSE(redated("in/a.txt"));
 }
 
+// Opens of the temporary name in a run on "bink.log": whether it is the log,
+// what lies there, the copy's creation, then the check that the name still
+// gives the copy, which the replace makes while the last look holds the log.
+// Held at the last, the run holds both its copy and the log.
+void hold_at_the_last_look(PausedRun& run) {
+  constexpr int kInTheLastLook = 4;
+  for (int open = 1; open <= kInTheLastLook; ++open) {
+    ASSERT_NE(run.next_pause(), "") << "the run ended before open " << open;
+    if (open < kInTheLastLook) run.go_on();
+  }
+}
+
 // A mailer that rotates its log (renames it away, starts a new one with a
 // line, closes it) while the last look holds the log would lose that line
 // when the copy is renamed over the new log. The last look shares reading
@@ -394,15 +406,8 @@ TEST_F(WineTemporaryLog, ALinkToALogOnAnotherFileSystemGives74) {
 TEST_F(WineTemporaryLog, TheLastLookKeepsTheLogFromBeingRenamedAway) {
   put_log("bink.log");
   PausedRun run(dir.path(), "BINK.$$$", {"bink.log"});
-  // Opens of the temporary name: whether it is the log, what lies there,
-  // the copy's creation, then the check that the name still gives the
-  // copy, which the replace makes while the last look holds the log.
-  constexpr int kInTheLastLook = 4;
-  for (int open = 1; open <= kInTheLastLook; ++open) {
-    ASSERT_NE(run.next_pause(), "") << "the run ended before open " << open;
-    if (open < kInTheLastLook) run.go_on();
-  }
-  run_wine_tool({"cmd", "/c", "ren", dos("bink.log"), "bink.old"});
+  ASSERT_NO_FATAL_FAILURE(hold_at_the_last_look(run));
+  run_wine_tool({wine_tool("cmd"), "/c", "ren", dos("bink.log"), "bink.old"});
   bool rotated = exists("bink.old");
   if (rotated) put("bink.log", lines({"+ 22 Dec 13:00:03 BINK a new log"}));
   run.go_on();
@@ -412,59 +417,24 @@ TEST_F(WineTemporaryLog, TheLastLookKeepsTheLogFromBeingRenamedAway) {
   expect_completed(done, "bink.log");
 }
 
-// A run left going on a log long enough that it can be caught holding its
-// temporary log: 32 MiB of plain lines after one received line.
-class WineTwoRuns : public WineTemporaryLog {
- protected:
-  void SetUp() override {
-    put("in/a.txt", "aaa");
-    std::string plain = "+ 22 Dec 13:00:02 BINK a plain line, copied as it stands, of 64 b\r\n";
-    first_log = lines({received_line("in\\a.txt")});
-    first_log.reserve(32u << 20);
-    while (first_log.size() < (32u << 20)) first_log += plain;
-    put("bink.log", first_log);
-    put("quillmar.log", journal);
-  }
-
-  // Starts the first run and pauses it once its temporary log exists.
-  std::unique_ptr<BackgroundProgram> first_run_holding_its_copy() {
-    auto first = std::make_unique<BackgroundProgram>(
-        dir.path(), std::vector<std::string>{QUILLMAR_BINARY, "bink.log"});
-    bool created = wait_for_file(at("BINK.$$$"), 30);
-    first->pause();
-    EXPECT_TRUE(created) << "the first run made no temporary log";
-    return first;
-  }
-
-  void expect_first_run_completed(BackgroundProgram& first) {
-    ProgramRun finished = first.finish();
-    EXPECT_EQ(finished.status, 0);
-    EXPECT_EQ(finished.errors, "");
-    std::string marked = first_log;
-    marked[21] = 'k';
-    EXPECT_TRUE(get("bink.log") == marked) << "the first run's log is not its rewritten copy";
-  }
-
-  std::string first_log;
-};
-
 // Two logs whose temporary names are the same ("bink.log" and "bink"): the
 // run that comes second finds the first one's copy held, and stops before
 // it re-dates anything; the first completes.
-TEST_F(WineTwoRuns, TheSecondStopsWhileTheFirstHoldsTheTemporaryLog) {
+TEST_F(WineTemporaryLog, TheSecondOfTwoRunsStopsWhileTheFirstHoldsTheTemporaryLog) {
+  put_log("bink.log");
   put("in/b.txt", "bbb");
   std::string second_log = lines({received_line("in\\b.txt")});
   put("bink", second_log);
-  std::unique_ptr<BackgroundProgram> first = first_run_holding_its_copy();
+  PausedRun first(dir.path(), "BINK.$$$", {"bink.log"});
+  ASSERT_NO_FATAL_FAILURE(hold_at_the_last_look(first));
 
   ProgramRun second = run({"bink"});
-  first->resume();
+  first.go_on();
   EXPECT_EQ(second.status, 51);
   EXPECT_EQ(without_reason(second.errors), windows_report(51, 4));
   EXPECT_EQ(get("bink"), second_log);
   EXPECT_FALSE(redated("in/b.txt"));
-  expect_first_run_completed(*first);
-  EXPECT_EQ(get("quillmar.log"), journal + lines({marked_line(received_line("in\\a.txt"))}));
+  expect_completed(first.finish(), "bink.log");
   EXPECT_EQ(directory_entries(dir.path()),
             (std::vector<std::string>{"bink", "bink.log", "in", "quillmar.log"}));
 }
@@ -473,16 +443,18 @@ TEST_F(WineTwoRuns, TheSecondStopsWhileTheFirstHoldsTheTemporaryLog) {
 // under the temporary name (wine lets a Linux program do it) has neither
 // file replace the log: the rename asks whether the name still gives the
 // copy the run holds.
-TEST_F(WineTwoRuns, AFileSwappedInUnderTheTemporaryNameNeverBecomesTheLog) {
-  std::unique_ptr<BackgroundProgram> first = first_run_holding_its_copy();
+TEST_F(WineTemporaryLog, AFileSwappedInUnderTheTemporaryNameNeverBecomesTheLog) {
+  put_log("bink.log");
+  PausedRun run(dir.path(), "BINK.$$$", {"bink.log"});
+  ASSERT_NO_FATAL_FAILURE(hold_at_the_last_look(run));
   ASSERT_EQ(rename(at("BINK.$$$").c_str(), at("moved").c_str()), 0);
   put("BINK.$$$", "chosen by another program\r\n");
-  first->resume();
+  run.go_on();
 
-  ProgramRun finished = first->finish();
+  ProgramRun finished = run.finish();
   EXPECT_EQ(finished.status, 51);
   EXPECT_EQ(without_reason(finished.errors), windows_report(51, 34));
-  EXPECT_TRUE(get("bink.log") == first_log) << "the log is not as it was";
+  EXPECT_EQ(get("bink.log"), lines(log));
   EXPECT_EQ(get("BINK.$$$"), "chosen by another program\r\n");
 }
 
