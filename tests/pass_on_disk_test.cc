@@ -437,7 +437,7 @@ TEST_F(PassOnDisk, NoticesAMailerThatOpensTheLogWhileItLooks) {
 }
 
 // Two runs on one log, the first slowed right after its open of the log (its
-// open of the journal waits a second under strace), the second started
+// open of the journal is held two seconds under strace), the second started
 // meanwhile: the second finds the log open in the first and stops before it
 // re-dates anything; the first then handles every line, once.
 TEST_F(PassOnDisk, ASecondRunMeetingTheFirstsOpenLogStopsBeforeReDating) {
@@ -448,12 +448,11 @@ TEST_F(PassOnDisk, ASecondRunMeetingTheFirstsOpenLogStopsBeforeReDating) {
   put("bink.log", kSession + lines(received));
   TracedRun slowed(dir.path());
   slowed.requests = "openat";
-  slowed.injections = {"openat:delay_enter=1000000:when=1"};
+  slowed.injections = {"openat:delay_enter=2000000:when=1"};
   slowed.path = "quillmar.log";
   slowed.errors = "first";
-  pid_t first = start_traced(slowed);
-  ASSERT_GT(first, 0);
-  usleep(300000);
+  pid_t first = start_held(slowed, SYS_openat);
+  ASSERT_GT(first, 0) << "the first run was not held at the journal's open";
   ProgramRun second = run();
   EXPECT_EQ(exit_status(first), 0);
   EXPECT_EQ(get("first"), "");

@@ -17,7 +17,11 @@ pid_t start_held_at(const std::string& directory, const char* request, long numb
   held.requests = request;
   held.injections = {delay};
   held.errors = "errors";
-  pid_t tracer = start_traced(held);
+  return start_held(held, number);
+}
+
+pid_t start_held(const TracedRun& run, long number) {
+  pid_t tracer = start_traced(run);
   if (tracer < 0) return -1;
   // Every traced request stops the program for a moment at its entry; only
   // the held one stops it for long. So it sits there once the same request,

@@ -14,4 +14,8 @@ namespace quillmar::testing {
 // Its report goes to the file "errors" in the directory.
 pid_t start_held_at(const std::string& directory, const char* request, long number, int occurrence);
 
+// Starts a traced run whose injections hold it at a request of that number,
+// and gives the tracer once the program sits there, or -1.
+pid_t start_held(const TracedRun& run, long number);
+
 }  // namespace quillmar::testing
