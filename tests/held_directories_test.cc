@@ -14,6 +14,7 @@
 
 #include "platform/posix/system_calls.h"
 #include "tests/support/disk_pass_scenario.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_log.h"
 
 namespace quillmar::testing {
@@ -24,12 +25,7 @@ namespace {
 std::function<void()> between_lines;
 
 bool is_journal(int fd) {
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  char target[4096];
-  ssize_t length = readlink(link, target, sizeof target);
-  std::string path(target, length > 0 ? static_cast<std::size_t>(length) : 0);
-  return path.ends_with("/quillmar.log");
+  return descriptor_target(fd).ends_with("/quillmar.log");
 }
 
 ssize_t write_then_act(int fd, const void* bytes, size_t count) {

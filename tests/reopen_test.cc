@@ -16,21 +16,14 @@
 #include "failure/error_numbers.h"
 #include "platform/posix/system_calls.h"
 #include "tests/support/disk_pass_scenario.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_log.h"
 
 namespace quillmar::testing {
 namespace {
 
-std::string target_of(int fd) {
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  char target[4096];
-  ssize_t length = readlink(link, target, sizeof target);
-  return std::string(target, length > 0 ? static_cast<std::size_t>(length) : 0);
-}
-
 bool is_descriptor_directory(int fd) {
-  std::string target = target_of(fd);
+  std::string target = descriptor_target(fd);
   return target.starts_with("/proc/") && target.ends_with("/fd");
 }
 

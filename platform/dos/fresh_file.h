@@ -17,10 +17,10 @@ bool names_dos_device(const char* name);
 Outcome refuse_read_only(const char* name, unsigned attributes);
 
 // Makes way for the run's own new file under `name`: a device there, a
-// directory, a volume label or a read-only file is access denied; any other file, left
-// by a run that stopped, is deleted without a byte of it read or written,
-// its hidden or system attribute taken off first, since DOS deletes no such
-// file. Nothing there is no failure.
+// directory, a volume label or a read-only file is access denied; any
+// other file, left by a run that stopped, is deleted without a byte of it
+// read or written, its hidden or system attribute taken off first, since
+// DOS deletes no such file. Nothing there is no failure.
 Outcome make_way_for_new_file(const char* name);
 
 }  // namespace quillmar

@@ -8,18 +8,18 @@
 
 namespace quillmar::testing {
 
-// The scenario of the fault and kill scripts (tests/faults/scenario.py) on
-// real files: a mailer's log of 1200 and more lines, with received files
-// after its first block of kScenarioBuffers as well as before it, a line
-// longer than the bytes a line is examined on, lines ended by a lone carriage return and by
-// extra line feeds, a name in another letter case than on disk, a missing
-// and an empty file, a mail bundle and a mail packet, a line marked by an
-// earlier run, a received program (asked whether it carries capabilities),
-// an end-of-file mark with a line after it; the log's permission bits 0640
-// and an extended attribute, which the new log must keep; a journal holding
-// two earlier lines, and files the run must never touch; every file dated
-// 1 January 2001. Everything belongs to the user who runs the test, so that
-// a run acts as that user and takes on no other identity, unless told.
+// The scenario of the fault and kill scripts (tests/faults/scenario.py) on real
+// files: a mailer's log of 1200 and more lines, with received files after its
+// first block of kScenarioBuffers as well as before it, a line longer than the
+// bytes a line is examined on, lines ended by a lone carriage return and by
+// extra line feeds, a name in another letter case than on disk, a missing and
+// an empty file, a mail bundle and a mail packet, a line marked by an earlier
+// run, a received program (asked whether it carries capabilities), an
+// end-of-file mark with a line after it; the log's permission bits 0640 and an
+// extended attribute, which the new log must keep; a journal holding two
+// earlier lines, and files the run must never touch; every file dated
+// 1 January 2001. Everything belongs to the user who runs the test, so that a
+// run acts as that user and takes on no other identity, unless told.
 
 // The log beside its temporary log; a log in a directory whose name holds
 // the first dot, so that its temporary log lies in the current directory,

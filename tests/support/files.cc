@@ -89,6 +89,16 @@ bool file_exists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
+std::string link_target(const std::string& path) {
+  char target[4096];
+  ssize_t length = readlink(path.c_str(), target, sizeof target);
+  return length < 0 ? "" : std::string(target, static_cast<std::size_t>(length));
+}
+
+std::string descriptor_target(int fd) {
+  return link_target("/proc/self/fd/" + std::to_string(fd));
+}
+
 void make_directory(const std::string& path) {
   std::filesystem::create_directories(path);
 }

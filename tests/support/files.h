@@ -29,6 +29,10 @@ std::string read_all(int fd);
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);  // without following a symbolic link
+// Where a symbolic link points; "" when the path is no link.
+std::string link_target(const std::string& path);
+// What a descriptor of this process holds, as the kernel names it.
+std::string descriptor_target(int fd);
 void make_directory(const std::string& path);
 // Sets the file's modification time to a fixed day in 2001.
 void set_old_date(const std::string& path);

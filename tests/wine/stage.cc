@@ -95,8 +95,6 @@ void save_attributes(const std::string& path) {
   }
 }
 
-}  // namespace
-
 // Says that wine did start this program.
 void mark_started() {
   if (variable("QUILLMAR_STAGE_STARTED").empty()) return;
@@ -104,6 +102,8 @@ void mark_started() {
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (marker != INVALID_HANDLE_VALUE) CloseHandle(marker);
 }
+
+}  // namespace
 
 int main() {
   mark_started();

@@ -26,12 +26,6 @@
 namespace quillmar::testing {
 namespace {
 
-std::string link_target(const std::string& path) {
-  char target[4096];
-  ssize_t length = readlink(path.c_str(), target, sizeof target);
-  return length < 0 ? "" : std::string(target, static_cast<std::size_t>(length));
-}
-
 // A log with a received line and a plain one, its received file, and a
 // journal with a line from an earlier run.
 class WineTemporaryLog : public WineFiles {
